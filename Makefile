@@ -1,0 +1,27 @@
+# A thin front for CMake: `make`, `make test`, `make demo`.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: all test demo bench clean
+
+all: $(BUILD)/Makefile
+	cmake --build $(BUILD) -j $(JOBS)
+
+$(BUILD)/Makefile:
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+
+# The tests run in a sanitizer build of their own, so a memory fault fails them.
+test:
+	cmake -S . -B $(BUILD)-asan -DRILO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+	cmake --build $(BUILD)-asan -j $(JOBS)
+	cd $(BUILD)-asan && ctest --output-on-failure -j $(JOBS)
+
+demo: all
+	tools/demo.sh $(BUILD)
+
+bench: all
+	bench/run.sh $(BUILD)
+
+clean:
+	rm -rf $(BUILD) $(BUILD)-asan

@@ -1,0 +1,84 @@
+#include "host/boot.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "host/lines.h"
+#include "host/settings.h"
+#include "pc/cpu.h"
+#include "pc/machine.h"
+#include "pc/program.h"
+
+namespace host {
+namespace {
+
+void OnBreakSignal(int) { pc::RaiseBreak(); }
+
+void InstallSignals() {
+    struct sigaction sa = {};
+    sa.sa_handler = OnBreakSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+}
+
+// DOS ends lines with CR LF; a Linux terminal, pipe or mail from cron wants LF.
+void WriteLineMode(int fd, std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text)
+        if (c != '\r') out += c;
+    std::string_view rest = out;
+    while (!rest.empty()) {
+        const ssize_t n = ::write(fd, rest.data(), rest.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        rest.remove_prefix(static_cast<size_t>(n));
+    }
+}
+
+}  // namespace
+
+int RunProgram(Program program, int /*argc*/, char** /*argv*/, const std::function<void()>& body) {
+    const Settings settings = ReadSettings();
+    LineSet lines;
+    pc::Config config;
+    config.monochrome = settings.monochrome;
+    config.mouse = settings.mouse;
+    config.desqview = settings.desqview;
+    if (program != Program::Rilomain) {
+        lines = OpenLines(settings);
+        for (int i = 0; i < 4; ++i) config.com[i] = lines.lines[i].get();
+        config.serial = program == Program::RiloCommF ? pc::SerialHardware::Fossil : pc::SerialHardware::Uart;
+    }
+    pc::PowerOn(config);
+    pc::SetStdOutSink([](std::string_view t) { WriteLineMode(1, t); });
+    pc::SetStdErrSink([](std::string_view t) { WriteLineMode(2, t); });
+    InstallSignals();
+    pc::SetIdleWaiter([&lines](int timeoutMs) {
+        std::vector<pollfd> fds;
+        for (auto& line : lines.lines)
+            if (line && line->Fd() >= 0) fds.push_back({line->Fd(), POLLIN, 0});
+        poll(fds.data(), fds.size(), timeoutMs);
+    });
+
+    int status = 0;
+    try {
+        body();
+    } catch (const pc::ProgramExit& e) {
+        status = e.code;
+    }
+    for (int i = 0; i < 4; ++i)
+        if (!lines.failures[i].empty())
+            WriteLineMode(2, "COM" + std::to_string(i + 1) + ": " + lines.failures[i] + "\n");
+    return status;
+}
+
+}  // namespace host

@@ -1,0 +1,20 @@
+// The lines behind the COM ports, opened from the settings.
+#pragma once
+#include <array>
+#include <memory>
+#include <string>
+
+#include "host/settings.h"
+#include "pc/serial_line.h"
+
+namespace host {
+
+struct LineSet {
+    std::array<std::unique_ptr<pc::SerialLine>, 4> lines;
+    std::array<std::string, 4> failures;  // why a configured line could not be reached; told after exit
+};
+
+// Opens what RILO_COMn names; unset means /dev/ttySn-1 when it exists, else nothing.
+LineSet OpenLines(const Settings& settings);
+
+}  // namespace host

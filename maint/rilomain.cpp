@@ -1,0 +1,6 @@
+// Placeholder until the nightly run lands.
+#include "maint/rilomain.h"
+
+namespace maint {
+void Main() {}
+}  // namespace maint

@@ -1,0 +1,152 @@
+#include "pc/cpu.h"
+
+#include <time.h>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "pc/clock.h"
+#include "pc/pic.h"
+#include "pc/ports.h"
+
+namespace pc {
+namespace {
+
+// Quiet touches in a row before a polling program counts as idle; low enough that an idle
+// terminal sleeps at once, high enough that a busy one never does.
+constexpr int kIdleStreak = 32;
+// The longest idle wait: a key or a host byte is still taken within a few milliseconds.
+constexpr uint64_t kMaxIdleWaitUs = 5000;
+
+bool interruptFlag = true;
+std::array<IsrEntry, 256> vectors{};
+std::array<SoftwareInterrupt, 256> softwareInterrupts{};
+std::vector<Device*> devices;
+bool ticking = false;
+int quietStreak = 0;
+IdleWaiter idleWaiter;
+
+bool TickDevices() {
+    if (ticking) return false;
+    ticking = true;
+    bool active = false;
+    const uint64_t now = clock::NowUs();
+    for (size_t i = 0; i < devices.size(); ++i) active |= devices[i]->Tick(now);
+    ticking = false;
+    return active;
+}
+
+// The CPU's response to INTR: acknowledge, clear IF, run the vector; IRET restores IF.
+bool DeliverInterrupts() {
+    bool delivered = false;
+    while (interruptFlag) {
+        const int irq = pic::PendingIrq();
+        if (irq < 0) break;
+        pic::Acknowledge(irq);
+        interruptFlag = false;
+        if (IsrEntry entry = vectors[pic::kBaseVector + irq])
+            entry();
+        else
+            outb(pic::kCommandPort, pic::kEoi);
+        interruptFlag = true;
+        delivered = true;
+    }
+    return delivered;
+}
+
+uint64_t NextDue() {
+    uint64_t due = UINT64_MAX;
+    for (Device* d : devices) due = std::min(due, d->NextDueUs());
+    return due;
+}
+
+// Waits off the CPU for at most `maxUs`, or until a device is due, whichever is sooner.
+void WaitIdle(uint64_t maxUs) {
+    const uint64_t now = clock::NowUs();
+    const uint64_t due = NextDue();
+    uint64_t waitUs = maxUs;
+    if (due != UINT64_MAX) waitUs = due > now ? std::min(waitUs, due - now) : 0;
+    if (clock::IsVirtual()) {
+        clock::AdvanceBy(std::max<uint64_t>(waitUs, 1));
+        return;
+    }
+    const int timeoutMs = static_cast<int>((waitUs + 999) / 1000);
+    if (idleWaiter) {
+        idleWaiter(timeoutMs);
+    } else if (waitUs > 0) {
+        timespec ts{static_cast<time_t>(waitUs / 1000000), static_cast<long>((waitUs % 1000000) * 1000)};
+        nanosleep(&ts, nullptr);
+    }
+}
+
+}  // namespace
+
+void cli() {
+    Service();
+    interruptFlag = false;
+}
+
+void sti() {
+    interruptFlag = true;
+    Service();
+}
+
+bool InterruptFlag() { return interruptFlag; }
+
+IsrEntry GetIntVec(uint8_t vector) { return vectors[vector]; }
+void SetIntVec(uint8_t vector, IsrEntry entry) { vectors[vector] = entry; }
+
+void Intr(uint8_t n, Regs& regs) {
+    Service();
+    if (softwareInterrupts[n]) softwareInterrupts[n](regs);
+}
+
+SoftwareInterrupt HookInterrupt(uint8_t n, SoftwareInterrupt handler) {
+    SoftwareInterrupt previous = std::move(softwareInterrupts[n]);
+    softwareInterrupts[n] = std::move(handler);
+    return previous;
+}
+
+void AttachDevice(Device* device) {
+    if (std::find(devices.begin(), devices.end(), device) == devices.end()) devices.push_back(device);
+}
+
+void DetachDevice(Device* device) { devices.erase(std::remove(devices.begin(), devices.end(), device), devices.end()); }
+
+void DetachAllDevices() { devices.clear(); }
+
+void Service() {
+    const bool active = TickDevices();
+    const bool delivered = DeliverInterrupts();
+    quietStreak = (active || delivered) ? 0 : quietStreak + 1;
+}
+
+void IdlePoint() {
+    Service();
+    if (quietStreak < kIdleStreak) return;
+    WaitIdle(kMaxIdleWaitUs);
+    Service();
+}
+
+void WaitUntil(uint64_t untilUs) {
+    for (;;) {
+        Service();
+        const uint64_t now = clock::NowUs();
+        if (now >= untilUs) return;
+        WaitIdle(std::min(untilUs - now, kMaxIdleWaitUs));
+    }
+}
+
+void SetIdleWaiter(IdleWaiter waiter) { idleWaiter = std::move(waiter); }
+
+void ResetCpu() {
+    interruptFlag = true;
+    vectors.fill(nullptr);
+    for (auto& s : softwareInterrupts) s = nullptr;
+    devices.clear();
+    quietStreak = 0;
+    ticking = false;
+}
+
+}  // namespace pc

@@ -1,0 +1,59 @@
+// The CPU as the programs meet it: the interrupt flag, the vector table, software interrupts,
+// and the service step that moves the PC's devices on at every touch and delivers interrupts.
+#pragma once
+#include <cstdint>
+#include <functional>
+
+#include "pc/regs.h"
+
+namespace pc {
+
+// An interrupt-handler entry: it saves and restores what it uses and returns with IRET.
+using IsrEntry = void (*)();
+
+void cli();
+void sti();
+bool InterruptFlag();
+
+// DOS functions 35h and 25h. A null entry is the PC's own default handler (it ends the interrupt).
+IsrEntry GetIntVec(uint8_t vector);
+void SetIntVec(uint8_t vector, IsrEntry entry);
+
+// INT n with registers. BIOS, DOS and drivers install what answers each number; an interrupt
+// with nothing installed returns the registers unchanged, as an IRET stub would.
+using SoftwareInterrupt = std::function<void(Regs&)>;
+void Intr(uint8_t n, Regs& regs);
+// Installs `handler` for INT n and returns what was there, so that a driver can chain to it.
+SoftwareInterrupt HookInterrupt(uint8_t n, SoftwareInterrupt handler);
+
+// A device moved on by the service step. Each works out its own interrupt line in one place.
+struct Device {
+    virtual ~Device() = default;
+    // Moves the device on to `nowUs` (takes what its line holds, paces reception). True when it did something.
+    virtual bool Tick(uint64_t nowUs) = 0;
+    // Earliest time at which it will act without outside input; UINT64_MAX for never.
+    virtual uint64_t NextDueUs() const { return UINT64_MAX; }
+};
+void AttachDevice(Device* device);
+void DetachDevice(Device* device);
+void DetachAllDevices();
+
+// The step at every touch of the PC (port access, cli, sti, key test, delay, mouse call):
+// devices first, then any interrupt the PIC raises while the flag is set.
+void Service();
+
+// A touch at which a polling program may be idle (key test, mouse read, FOSSIL status). After
+// several in a row with nothing happening, the PC waits off the CPU until something can happen.
+void IdlePoint();
+
+// Waits (servicing the PC, off the CPU) until the clock reaches `untilUs`.
+void WaitUntil(uint64_t untilUs);
+
+// The host's wait on its descriptors: returns when one is ready or after `timeoutMs`.
+using IdleWaiter = std::function<void(int timeoutMs)>;
+void SetIdleWaiter(IdleWaiter waiter);
+
+// Resets the flag, the vector table, the software interrupts, the devices and the idle state.
+void ResetCpu();
+
+}  // namespace pc

@@ -1,0 +1,35 @@
+// DOS file services and today's date. Names are looked up as given first, then
+// case-insensitively in their directory, so files copied from a DOS disk are found.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pc::dos {
+
+using Handle = int;
+enum class Access { Read, Write, ReadWrite };
+
+// Each returns a DOS error code (pc::runerror numbers), 0 on success.
+int Open(std::string_view name, Access access, Handle& handle);  // an existing file
+int Create(std::string_view name, Handle& handle);               // created or emptied, read and write
+int Read(Handle handle, void* buffer, uint32_t count, uint32_t& got);
+int Write(Handle handle, const void* data, uint32_t count);
+int Seek(Handle handle, uint32_t position);
+int FileSize(Handle handle, uint32_t& size);
+int Close(Handle handle);
+int Delete(std::string_view name);
+int Rename(std::string_view from, std::string_view to);
+bool Exists(std::string_view name);
+
+// The host path a DOS name resolves to (as given, else a case-insensitive match in its directory).
+std::string HostPath(std::string_view name);
+
+struct Date {
+    int year, month, day;
+};
+Date GetDate();  // today's local date
+
+void ResetFiles();  // closes every handle still open
+
+}  // namespace pc::dos

@@ -1,0 +1,46 @@
+#include "pc/machine.h"
+
+#include "pc/clock.h"
+#include "pc/cpu.h"
+#include "pc/desqview.h"
+#include "pc/dos_files.h"
+#include "pc/fossil.h"
+#include "pc/keyboard.h"
+#include "pc/memory.h"
+#include "pc/mouse.h"
+#include "pc/pic.h"
+#include "pc/ports.h"
+#include "pc/program.h"
+#include "pc/speaker.h"
+#include "pc/uart8250.h"
+#include "pc/video.h"
+
+namespace pc {
+namespace {
+Config current;
+}
+
+void PowerOn(const Config& config) {
+    current = config;
+    clock::UseVirtual(config.virtualClock);
+    ResetCpu();
+    UnmapAllPorts();
+    SetPortTrace(nullptr);
+    ResetProgram();
+    pic::Reset();
+    video::PowerOn(config.monochrome);
+    keyboard::PowerOn();
+    speaker::PowerOn();
+    memory::PowerOn();
+    mouse::PowerOn(config.mouse);
+    desqview::PowerOn(config.desqview);  // hooks INT 10h and 21h, so after the video BIOS
+    dos::ResetFiles();
+    if (config.serial == SerialHardware::Uart)
+        uart::PowerOn(config.com);
+    else
+        fossil::PowerOn(config.com);
+}
+
+const Config& CurrentConfig() { return current; }
+
+}  // namespace pc

@@ -1,0 +1,45 @@
+// The far end of a COM port: what the UART's pins or the FOSSIL driver's port are wired to.
+// host/ implements it for serial devices, TCP, telnet and local programs; tests script it.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace pc {
+
+struct LineFormat {
+    uint32_t bitsPerSecond = 9600;
+    int dataBits = 8;
+    char parity = 'N';  // 'N', 'O', 'E', 'M', 'S'
+    int stopBits = 1;
+};
+
+struct SerialLine {
+    virtual ~SerialLine() = default;
+
+    // Moves bytes between the host's descriptor and the line's buffers without blocking.
+    // True when anything moved or the line's state changed.
+    virtual bool Poll() = 0;
+    // The next byte from the far end, taken off the line; nothing when none is here yet.
+    virtual std::optional<uint8_t> TakeByte() = 0;
+    virtual bool ByteAvailable() const = 0;
+    // A byte towards the far end. Never blocks: the line buffers what it cannot write yet.
+    virtual void SendByte(uint8_t byte) = 0;
+
+    virtual void SetFormat(const LineFormat&) {}
+    // DTR and RTS from the port; dropping DTR hangs a network line up.
+    virtual void SetModemControl(bool /*dtr*/, bool /*rts*/) {}
+    virtual bool Cts() const { return true; }
+    virtual bool Dsr() const { return true; }
+    virtual bool Dcd() const = 0;  // carrier: a connection counts as one
+    virtual bool Ri() const { return false; }
+
+    // Descriptor the idle wait watches for input; -1 when there is none.
+    virtual int Fd() const { return -1; }
+    // Earliest time (PC clock) at which a scripted line has its next byte; UINT64_MAX otherwise.
+    virtual uint64_t NextDueUs() const { return UINT64_MAX; }
+
+    virtual std::string Describe() const = 0;  // e.g. "telnet:bbs.example:23"
+};
+
+}  // namespace pc

@@ -1,0 +1,33 @@
+// Text-mode video: the adapter's memory (B800h colour, B000h monochrome), the video BIOS
+// (INT 10h) with its cursor, and the buffer whose content the user is shown.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace pc::video {
+
+constexpr uint16_t kColourSegment = 0xB800;
+constexpr uint16_t kMonoSegment = 0xB000;
+constexpr int kColumns = 80;
+constexpr int kRows = 25;
+constexpr size_t kScreenBytes = kColumns * kRows * 2;  // one ScreenImage
+
+// Fits the adapter (mode 3, or mode 7 when monochrome), blanks its buffer, installs INT 10h.
+void PowerOn(bool monochrome);
+
+// The bytes at segment:0000; null where no memory answers. At least kScreenBytes long.
+uint8_t* Memory(uint16_t segment);
+// Memory of another owner (DESQview's window buffer) made reachable at `segment`.
+void AddBuffer(uint16_t segment, size_t bytes);
+
+// The buffer the user sees: the adapter's own, or DESQview's window.
+uint16_t ShownSegment();
+void SetShownSegment(uint16_t segment);
+
+uint8_t Mode();
+// The BIOS cursor of page 0, 0-based.
+int CursorColumn0();
+int CursorRow0();
+bool CursorVisible();
+
+}  // namespace pc::video
