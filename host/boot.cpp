@@ -44,7 +44,13 @@ void WriteLineMode(int fd, std::string_view text) {
     }
 }
 
+std::vector<int> watched;
+
 }  // namespace
+
+void WatchFd(int fd) { watched.push_back(fd); }
+void UnwatchFd(int fd) { std::erase(watched, fd); }
+const std::vector<int>& WatchedFds() { return watched; }
 
 int RunProgram(Program program, int /*argc*/, char** /*argv*/, const std::function<void()>& body) {
     const Settings settings = ReadSettings();
@@ -65,7 +71,9 @@ int RunProgram(Program program, int /*argc*/, char** /*argv*/, const std::functi
     pc::SetIdleWaiter([&lines](int timeoutMs) {
         std::vector<pollfd> fds;
         for (auto& line : lines.lines)
-            if (line && line->Fd() >= 0) fds.push_back({line->Fd(), POLLIN, 0});
+            if (line && line->Fd() >= 0)
+                fds.push_back({line->Fd(), static_cast<short>(POLLIN | (line->OutputPending() ? POLLOUT : 0)), 0});
+        for (int fd : WatchedFds()) fds.push_back({fd, POLLIN, 0});
         poll(fds.data(), fds.size(), timeoutMs);
     });
 

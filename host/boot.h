@@ -2,10 +2,16 @@
 // presenter; then the program runs on the PC and its exit status comes back.
 #pragma once
 #include <functional>
+#include <vector>
 
 namespace host {
 
 enum class Program { RiloComm, RiloCommF, Rilomain };
+
+// Descriptors besides the lines that end the PC's idle wait when readable (the user's terminal).
+void WatchFd(int fd);
+void UnwatchFd(int fd);
+const std::vector<int>& WatchedFds();
 
 int RunProgram(Program program, int argc, char** argv, const std::function<void()>& body);
 

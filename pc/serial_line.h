@@ -36,6 +36,8 @@ struct SerialLine {
 
     // Descriptor the idle wait watches for input; -1 when there is none.
     virtual int Fd() const { return -1; }
+    // True while bytes wait for the descriptor to take them; the idle wait then watches for that too.
+    virtual bool OutputPending() const { return false; }
     // Earliest time (PC clock) at which a scripted line has its next byte; UINT64_MAX otherwise.
     virtual uint64_t NextDueUs() const { return UINT64_MAX; }
 
