@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/lines.h"
+#include "host/present_boot.h"
 #include "host/settings.h"
 #include "pc/cpu.h"
 #include "pc/machine.h"
@@ -52,7 +53,7 @@ void WatchFd(int fd) { watched.push_back(fd); }
 void UnwatchFd(int fd) { std::erase(watched, fd); }
 const std::vector<int>& WatchedFds() { return watched; }
 
-int RunProgram(Program program, int /*argc*/, char** /*argv*/, const std::function<void()>& body) {
+int RunProgram(Program program, int argc, char** argv, const std::function<void()>& body) {
     const Settings settings = ReadSettings();
     LineSet lines;
     pc::Config config;
@@ -66,7 +67,16 @@ int RunProgram(Program program, int /*argc*/, char** /*argv*/, const std::functi
     }
     pc::PowerOn(config);
     pc::SetStdOutSink([](std::string_view t) { WriteLineMode(1, t); });
-    pc::SetStdErrSink([](std::string_view t) { WriteLineMode(2, t); });
+    // The user's terminal is given back before anything is told on standard error.
+    pc::SetStdErrSink([](std::string_view t) {
+        ReleaseUserTerminal();
+        WriteLineMode(2, t);
+    });
+    if (program != Program::Rilomain)
+        ArmPresenter(argc, argv, config.com, [](std::string_view t) { WriteLineMode(1, t); });
+    struct TerminalGuard {
+        ~TerminalGuard() { ReleaseUserTerminal(); }
+    } terminalGuard;  // whatever way the run ends
     InstallSignals();
     pc::SetIdleWaiter([&lines](int timeoutMs) {
         std::vector<pollfd> fds;
@@ -83,6 +93,7 @@ int RunProgram(Program program, int /*argc*/, char** /*argv*/, const std::functi
     } catch (const pc::ProgramExit& e) {
         status = e.code;
     }
+    ReleaseUserTerminal();
     for (int i = 0; i < 4; ++i)
         if (!lines.failures[i].empty())
             WriteLineMode(2, "COM" + std::to_string(i + 1) + ": " + lines.failures[i] + "\n");

@@ -7,12 +7,15 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -49,6 +52,9 @@ namespace {
 constexpr uint64_t kFrameIntervalUs = 15'000;  // at most one draw per interval: bursts coalesce
 constexpr uint64_t kPollIntervalUs = 1'000;    // how often the terminal and video memory are looked at
 constexpr uint64_t kStatusIntervalUs = 250'000;
+// A button stays down at least this long, so that a press and its release read in one go
+// still show the program a click.
+constexpr uint64_t kMinPressUs = 50'000;
 
 // Mouse reports of every motion (so the pointer follows), in the SGR form that has no 223-column limit.
 constexpr std::string_view kMouseOn = "\033[?1003h\033[?1006h";
@@ -56,6 +62,38 @@ constexpr std::string_view kMouseOff = "\033[?1006l\033[?1003l";
 
 volatile std::sig_atomic_t resized = 0;
 void OnWindowChange(int) { resized = 1; }
+
+// A crash must not leave the user's terminal in raw mode on the alternate screen: the fatal
+// signals put back the modes saved at the start (with async-signal-safe calls only) and go on dying.
+struct termios startModes;
+char crashReset[128];
+size_t crashResetLength = 0;
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+void OnFatalSignal(int signal) {
+    [[maybe_unused]] ssize_t ignored = ::write(STDOUT_FILENO, crashReset, crashResetLength);
+    tcsetattr(STDIN_FILENO, TCSANOW, &startModes);
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+void ArmCrashReset(bool mouse) {
+    std::string reset = mouse ? std::string(kMouseOff) : std::string();
+    reset += "\033[0m\033[?25h";
+    if (const char* rmcup = tigetstr(const_cast<char*>("rmcup")); rmcup && rmcup != reinterpret_cast<char*>(-1))
+        reset += rmcup;
+    reset += "\r\n";
+    crashResetLength = std::min(reset.size(), sizeof crashReset);
+    std::memcpy(crashReset, reset.data(), crashResetLength);
+    struct sigaction sa = {};
+    sa.sa_handler = OnFatalSignal;
+    sigemptyset(&sa.sa_mask);
+    for (int signal : kFatalSignals) sigaction(signal, &sa, nullptr);
+}
+
+void DisarmCrashReset() {
+    for (int signal : kFatalSignals) ::signal(signal, SIG_DFL);
+}
 
 void WriteAll(std::string_view text) {
     while (!text.empty()) {
@@ -80,6 +118,7 @@ public:
 
     bool Start() {
         if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
+        tcgetattr(STDIN_FILENO, &startModes);
         // Our own handler first, so curses leaves window changes to us.
         struct sigaction sa = {};
         sa.sa_handler = OnWindowChange;
@@ -97,6 +136,7 @@ public:
         meta(stdscr, TRUE);
         leaveok(stdscr, FALSE);
         mouse_ = pc::CurrentConfig().mouse;
+        ArmCrashReset(mouse_);
         ChooseColours();
         running_ = true;
         Enter();
@@ -113,6 +153,7 @@ public:
         running_ = false;
         delscreen(screen_);
         screen_ = nullptr;
+        DisarmCrashReset();
         sigaction(SIGWINCH, &previousWinch_, nullptr);
     }
 
@@ -149,7 +190,12 @@ public:
         }
         if (input_.NextDueUs() <= nowUs) {
             input_.Expire(nowUs, events_);
-            delivered = Deliver() || delivered;
+            delivered = Deliver(nowUs) || delivered;
+        }
+        if (releaseDeferred_ && nowUs >= pressedAtUs_ + kMinPressUs) {
+            releaseDeferred_ = false;
+            ApplyMouse(deferredReport_, nowUs);
+            delivered = true;
         }
         if ((dirty_ || fullRedraw_) && nowUs >= lastDrawUs_ + kFrameIntervalUs) Draw(nowUs);
         return delivered;
@@ -158,6 +204,7 @@ public:
     uint64_t NextDueUs() const override {
         if (suspended_) return UINT64_MAX;
         uint64_t due = input_.NextDueUs();
+        if (releaseDeferred_) due = std::min(due, pressedAtUs_ + kMinPressUs);
         if (dirty_ || fullRedraw_) due = std::min(due, lastDrawUs_ + kFrameIntervalUs);
         return due;
     }
@@ -175,6 +222,9 @@ private:
         cursorShown_ = -1;
         resized = 1;  // the size may have changed while we were away
         pc::mouse::SetButtons(0);
+        buttons_ = 0;
+        releaseDeferred_ = false;
+        input_ = TerminalInput();
         if (status_) statusInfo_ = status_();
         CaptureFrame(current_);
         Draw(pc::clock::NowUs());
@@ -252,21 +302,41 @@ private:
             input_.Feed({buffer, static_cast<size_t>(n)}, nowUs, events_);
             if (static_cast<size_t>(n) < sizeof buffer) break;
         }
-        return Deliver();
+        return Deliver(nowUs);
     }
 
-    bool Deliver() {
+    bool Deliver(uint64_t nowUs) {
         if (events_.empty()) return false;
         for (const InputEvent& event : events_) {
             if (const auto* key = std::get_if<BiosKey>(&event)) {
                 pc::keyboard::PushKey(key->character, key->scanCode);
             } else if (const auto* report = std::get_if<MouseReport>(&event); report && mouse_) {
-                pc::mouse::SetPosition(report->column0 * 8, report->row0 * 8);
-                pc::mouse::SetButtons(report->buttons);
+                DeliverMouse(*report, nowUs);
             }
         }
         events_.clear();
         return true;
+    }
+
+    void DeliverMouse(const MouseReport& report, uint64_t nowUs) {
+        if (releaseDeferred_) {  // later reports wait behind the held release; the last one counts
+            deferredReport_ = report;
+            return;
+        }
+        const bool releases = (buttons_ & ~report.buttons) != 0;
+        if (releases && nowUs < pressedAtUs_ + kMinPressUs) {
+            releaseDeferred_ = true;
+            deferredReport_ = report;
+            return;
+        }
+        ApplyMouse(report, nowUs);
+    }
+
+    void ApplyMouse(const MouseReport& report, uint64_t nowUs) {
+        if (report.buttons & ~buttons_) pressedAtUs_ = nowUs;
+        buttons_ = report.buttons;
+        pc::mouse::SetPosition(report.column0 * 8, report.row0 * 8);
+        pc::mouse::SetButtons(report.buttons);
     }
 
     void Resize() {
@@ -344,6 +414,10 @@ private:
 
     TerminalInput input_;
     std::vector<InputEvent> events_;
+    uint16_t buttons_ = 0;  // as last given to the driver
+    uint64_t pressedAtUs_ = 0;
+    bool releaseDeferred_ = false;
+    MouseReport deferredReport_{};
     Frame current_, shown_;
     std::vector<Span> spans_;
     StatusInfo statusInfo_;

@@ -1,0 +1,46 @@
+#include "host/present_boot.h"
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+#include "host/presenter.h"
+
+namespace host {
+namespace {
+
+pc::TextSink lineModeSink;
+std::array<pc::SerialLine*, 4> portLines{};
+int chosenPort = 0;  // 1..4 from the command line; 0 when it names none
+
+StatusInfo CurrentStatus() {
+    StatusInfo info;
+    if (chosenPort < 1 || chosenPort > 4) return info;
+    info.port = "COM" + std::to_string(chosenPort);
+    if (const pc::SerialLine* line = portLines[chosenPort - 1]) {
+        info.line = line->Describe();
+        info.carrier = line->Dcd();
+    }
+    return info;
+}
+
+}  // namespace
+
+void ArmPresenter(int argc, char** argv, const std::array<pc::SerialLine*, 4>& lines, pc::TextSink lineMode) {
+    lineModeSink = std::move(lineMode);
+    portLines = lines;
+    chosenPort = argc > 1 ? std::atoi(argv[1]) : 0;
+}
+
+void StartFullScreenView() {
+    if (PresenterRunning()) return;
+    if (StartPresenter(CurrentStatus)) pc::SetStdOutSink([](std::string_view) {});
+}
+
+void ReleaseUserTerminal() {
+    if (!PresenterRunning()) return;
+    StopPresenter();
+    if (lineModeSink) pc::SetStdOutSink(lineModeSink);
+}
+
+}  // namespace host

@@ -1,0 +1,20 @@
+// The full-screen view around a terminal program's run: console text goes to standard output
+// as lines until the main loop begins, then the presenter takes the user's terminal, and at
+// every exit the terminal is given back before anything is told on standard error.
+#pragma once
+#include <array>
+
+#include "pc/program.h"
+#include "pc/serial_line.h"
+
+namespace host {
+
+// Readies the view for a run: `lines` are the COM ports' lines (the status line names the one
+// the command line chose), `lineMode` the standard output sink used until the view starts.
+void ArmPresenter(int argc, char** argv, const std::array<pc::SerialLine*, 4>& lines, pc::TextSink lineMode);
+// Starts the view (the terminal's main loop has begun) and mutes the line-mode output.
+void StartFullScreenView();
+// Ends the view if it runs and gives standard output back to line mode. Safe at any time.
+void ReleaseUserTerminal();
+
+}  // namespace host

@@ -1,0 +1,243 @@
+#!/usr/bin/env bash
+# End-to-end cases: the real terminal programs in tmux, against the tests' own host (testhost,
+# behind COM1 with exec:), the screen read back with capture-pane. Each case runs its own tmux
+# server on a socket of its own and kills it at the end.
+#
+#   e2e.sh CASE PROGRAM        PROGRAM: the path of RiloComm or RiloCommF
+# Environment: RILO_E2E_TESTHOST (the test host), RILO_E2E_BOARDS (the folder with BOARD.CLR).
+set -euo pipefail
+
+case_name=$1
+program=$2
+name=$(basename "$program")
+testhost=${RILO_E2E_TESTHOST:?}
+boards=${RILO_E2E_BOARDS:?}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/rilo-e2e.XXXXXX")
+socket="rilo-e2e-$$-$case_name-$name"
+tmux_() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
+cleanup() {
+  tmux -L "$socket" kill-server 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+cat >"$work/tmux.conf" <<'EOF'
+set -g default-terminal tmux-256color
+set -g status off
+set -g escape-time 0
+EOF
+
+fail() {
+  echo "FAIL ($case_name, $name): $*" >&2
+  echo "--- screen:" >&2
+  screen >&2 || true
+  if [[ -f $work/host.log ]]; then
+    echo "--- the terminal sent:" >&2
+    od -c "$work/host.log" | head -20 >&2
+  fi
+  exit 1
+}
+
+screen() { tmux_ capture-pane -p -t t; }
+
+# Waits until the screen shows TEXT (a fixed string), 15 s at most.
+wait_for() {
+  local text=$1
+  for _ in $(seq 150); do
+    screen | grep -qF -- "$text" && return 0
+    sleep 0.1
+  done
+  fail "the screen never showed: $text"
+}
+
+# Waits until the screen no longer shows TEXT.
+wait_gone() {
+  local text=$1
+  for _ in $(seq 150); do
+    screen | grep -qF -- "$text" || return 0
+    sleep 0.1
+  done
+  fail "the screen still shows: $text"
+}
+
+# Waits until the terminal has sent TEXT (bytes, printf escapes allowed) to the host.
+wait_sent() {
+  local want
+  want=$(printf '%b' "$1" | od -An -tx1 | tr -d ' \n')
+  for _ in $(seq 150); do
+    [[ $(od -An -tx1 "$work/host.log" 2>/dev/null | tr -d ' \n') == *"$want"* ]] && return 0
+    sleep 0.1
+  done
+  fail "the terminal never sent: $1"
+}
+
+# Starts `PROGRAM ARGS...` in an 80x26 pane (the PC's screen and the status line) in the work
+# folder; when it ends the pane says its exit status and stays.
+run() {
+  local env=$1
+  shift
+  tmux_ new-session -d -s t -x 80 -y 26 -c "$work" \
+    "env $env $(printf '%q ' "$program" "$@"); echo \"EXIT STATUS \$?\"; exec sleep 3600"
+}
+
+# The test host's script for this case, on standard input.
+host_script() { cat >"$work/host.script"; }
+host_line() { echo "RILO_COM1=exec:$(printf '%q' "$testhost $work/host.script $work/host.log")"; }
+
+with_boards() { cp "$boards/BOARD.CLR" "$boards/BOARD.MON" "$work/"; }
+
+version=2.7
+[[ $name == RiloCommF ]] && version=2.7F
+banner="RiloComm version $version active.   Alt-J to jump to OS, Alt-X to exit."
+
+# Presses and releases the left button at a 1-based cell, as the terminal reports it (SGR).
+click() {
+  tmux_ send-keys -t t -l $'\e'"[<0;$1;$2M"
+  sleep 0.2
+  tmux_ send-keys -t t -l $'\e'"[<0;$1;$2m"
+}
+
+case $case_name in
+banner_uplink_board)
+  with_boards
+  host_script <<'EOF'
+send \e\xff
+expect \x06C
+send \x06
+expect g
+send \eM1
+send \e[21;1HAfter the board.
+hold
+EOF
+  run "$(host_line)" 1 57600
+  wait_for "$banner"
+  wait_for "RiloComm uplink established"
+  tmux_ send-keys -t t g
+  wait_for "After the board."
+  rows=$(screen)
+  [[ $(sed -n 1p <<<"$rows") == "┌───────────┐┌───────────┐┌───────────┐┌───────────┐┌───────────┐┌─────────────┐" ]] ||
+    fail "row 1 is not the board's"
+  grep -qF "│ START     ││ Mill St   ││ Quayside  │" <<<"$rows" || fail "the board's names are missing"
+  grep -qF "$banner" <<<"$rows" && fail "the board page did not replace the screen"
+  status=$(sed -n 26p <<<"$rows")
+  for part in COM1 exec: carrier Alt-J Alt-X; do
+    grep -qF "$part" <<<"$status" || fail "the status line lacks $part"
+  done
+  ;;
+click_sends_picks)
+  with_boards
+  host_script <<'EOF'
+send \e[2J\e[5;10H(B)uy   A:Attack   Pay 275 now
+expect B
+send \e[7;1HGot B.
+expect A
+send \e[8;1HGot A.
+expect 275\r
+send \e[9;1HGot 275.
+hold
+EOF
+  run "$(host_line)" 1 57600
+  wait_for "(B)uy   A:Attack   Pay 275 now"
+  click 11 5 # the B of (B)uy: B alone
+  wait_for "Got B."
+  click 22 5 # inside A:Attack: A alone
+  wait_for "Got A."
+  click 34 5 # the 7 of 275: the number and Enter
+  wait_for "Got 275."
+  [[ $(od -An -c "$work/host.log" | tr -s ' \n' ' ') == " B A 2 7 5 \r " ]] ||
+    fail "the clicks sent more than B, A and 275 Enter"
+  ;;
+alt_j_shell)
+  with_boards
+  cat >"$work/shell.sh" <<'EOF'
+#!/bin/sh
+echo "In the shell, line kept."
+read -r answer
+echo "Leaving: $answer"
+EOF
+  chmod +x "$work/shell.sh"
+  host_script <<'EOF'
+send \e[3;5HBefore the shell.
+hold
+EOF
+  run "COMSPEC=$work/shell.sh $(host_line)" 1 57600
+  wait_for "Before the shell."
+  tmux_ send-keys -t t M-j
+  wait_for "In the shell, line kept."
+  wait_gone "Before the shell."
+  tmux_ send-keys -t t "done" Enter
+  wait_for "Before the shell."
+  wait_gone "In the shell, line kept."
+  [[ $(sed -n 3p <<<"$(screen)") == "    Before the shell." ]] || fail "the screen was not restored in place"
+  ;;
+alt_x_quits)
+  with_boards
+  host_script <<'EOF'
+send \e[3;5HConnected.
+hold
+EOF
+  run "$(host_line)" 1 57600
+  wait_for "Connected."
+  tmux_ send-keys -t t M-x
+  wait_for "EXIT STATUS 0"
+  [[ ! -s $work/host.log ]] || fail "Alt-X sent something to the host"
+  ;;
+esc_q_quits)
+  with_boards
+  host_script <<'EOF'
+send \e[3;5HPress q.
+expect q
+send \eQ
+hold
+EOF
+  run "$(host_line)" 1 57600
+  wait_for "Press q."
+  tmux_ send-keys -t t q
+  wait_for "EXIT STATUS 0"
+  ;;
+usage_left_readable)
+  run "" 5 2400
+  wait_for "EXIT STATUS 0"
+  rows=$(screen)
+  port_line="ComPort = 1-4, BaudRate = 110 - 57600"
+  [[ $name == RiloCommF ]] && port_line="ComPort = 1-4, BaudRate = 110 - 38400"
+  for line in "RiloComm version $version" \
+    "Syntax:  RiloComm ComPort BaudRate [COLOR] [MONO] [AQ-] [HFC-] [FHE] [IRQx]" "$port_line" \
+    "COLOR = Force color monitor support" "MONO  = Force monochrome monitor support" \
+    "AQ-   = Auto-Quit Off - Do not exit RiloComm when exiting Zandervale" \
+    "HFC-  = Hardware Flow Control Off - Disable hardware handshaking" \
+    "FHE   = Leave FOSSIL HOT (port open) on exit.  Use with Front Door" \
+    "IRQx  = Use nonstandard IRQ \"x\".  Example: IRQ5 to use Interrupt 5" \
+    "NOTE: Parameters must be in capital letters"; do
+    grep -qxF -- "$line" <<<"$rows" || fail "the usage screen lacks: $line"
+  done
+  ;;
+board_not_found)
+  host_script <<'EOF'
+hold
+EOF
+  run "PATH=/usr/bin:/bin $(host_line)" 1 57600
+  wait_for "EXIT STATUS 0"
+  grep -qxF "BOARD.CLR not found" <<<"$(screen)" || fail "no readable BOARD.CLR not found"
+  ;;
+nothing_on_the_port)
+  with_boards
+  # A port refused on loopback: nothing answers there.
+  run "RILO_COM1=tcp:127.0.0.1:1" 1 57600
+  wait_for "EXIT STATUS 0"
+  rows=$(screen)
+  if [[ $name == RiloCommF ]]; then
+    grep -qxF "FOSSIL for COM1 not loaded" <<<"$rows" || fail "no FOSSIL for COM1 not loaded"
+  else
+    grep -qxF "Unable to open Comm Port!!" <<<"$rows" || fail "no Unable to open Comm Port!!"
+    grep -qxF "$banner" <<<"$rows" || fail "no banner after the failed open"
+  fi
+  grep -qF "COM1: " <<<"$rows" || fail "no word on what could not be reached"
+  ;;
+*)
+  echo "no such case: $case_name" >&2
+  exit 2
+  ;;
+esac
+echo "ok ($case_name, $name)"
