@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# The terminal as a player meets it: a few MB of ANSI art streamed from a local host through
+# RiloCommF into a terminal run in tmux, timed against `cat` of the same bytes in the same tmux;
+# the bytes the presenter wrote per host byte; the CPU an idle, connected terminal takes.
+#   bench/terminal/run.sh BUILD_DIR [MEGABYTES]
+set -euo pipefail
+build=$(realpath "${1:-build}")
+megabytes=${2:-4}
+# Real BBS art where it is at hand (RILO_BENCH_CORPUS: a folder of .ans files); else our own.
+corpus=${RILO_BENCH_CORPUS:-/work/shared/corpus/ansi}
+program=$build/apps/RiloCommF
+board=$build/boards/BOARD.CLR
+for file in "$program" "$board"; do
+  [[ -e $file ]] || { echo "terminal bench: $file is missing; build first" >&2; exit 1; }
+done
+command -v tmux >/dev/null || { echo "terminal bench: tmux is needed" >&2; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/rilo-bench.XXXXXX")
+socket="rilo-bench-$$"
+tmux_() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
+trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+printf 'set -g default-terminal tmux-256color\nset -g status off\n' >"$work/tmux.conf"
+cp "$board" "$work/"
+
+# The stream: the art files (cut before their SAUCE record) over and over, then a marker.
+art=$work/art.bin
+: >"$art"
+if [[ -d $corpus ]]; then
+  mapfile -t files < <(find "$corpus" -type f \( -iname '*.ans' -o -iname '*.asc' \) | sort)
+else
+  files=()
+fi
+if ((${#files[@]} == 0)); then  # no corpus at hand: colourful text of our own
+  for i in $(seq 2000); do printf '\e[1;3%dm%05d \e[0;4%dm Zandervale streets and deeds \e[0m\r\n' $((i % 8)) "$i" $((i % 8)); done >"$work/one.ans"
+  files=("$work/one.ans")
+fi
+while (($(stat -c %s "$art") < megabytes * 1024 * 1024)); do
+  for f in "${files[@]}"; do
+    LC_ALL=C sed 's/\x1a.*//' "$f" | tr -d '\032' >>"$art"  # the SAUCE record is not art
+  done
+done
+bytes=$(stat -c %s "$art")
+printf '\e[0m\e[2J\e[HSTREAM DONE' >"$work/marker"
+cat "$art" "$work/marker" >"$work/stream.bin"
+
+calc() { awk "BEGIN { print $1 }"; }
+screen() { tmux_ capture-pane -p -t b 2>/dev/null; }
+# Runs a command in a fresh 80x26 pane and prints the seconds until the marker shows.
+timed() {
+  tmux_ kill-session -t b 2>/dev/null || true
+  local start end
+  start=$(date +%s.%N)
+  tmux_ new-session -d -s b -x 80 -y 26 -c "$work" "$1; exec sleep 3600"
+  until screen | grep -qF "STREAM DONE"; do sleep 0.02; done
+  end=$(date +%s.%N)
+  calc "$end - $start"
+}
+
+host="RILO_COM1=exec:$(printf '%q' "cat $work/stream.bin; exec sleep 3600")"
+t_cat=$(timed "cat $(printf '%q' "$work/stream.bin")")
+t_ours=$(timed "env $host $(printf '%q' "$program") 1 57600")
+
+# What the presenter wrote, recorded by script(1) around the same run.
+tmux_ kill-session -t b 2>/dev/null || true
+tmux_ new-session -d -s b -x 80 -y 26 -c "$work" \
+  "script -q -c $(printf '%q' "env $host $program 1 57600") $work/typescript; exec sleep 3600"
+until screen | grep -qF "STREAM DONE"; do sleep 0.05; done
+sleep 0.5
+written=$(stat -c %s "$work/typescript")
+
+# An idle, connected terminal: its CPU time over a few seconds.
+tmux_ kill-session -t b 2>/dev/null || true
+tmux_ new-session -d -s b -x 80 -y 26 -c "$work" \
+  "echo \$\$ >$work/pid; exec env RILO_COM1=exec:'sleep 3600' $(printf '%q' "$program") 1 57600"
+sleep 2
+pid=$(cat "$work/pid")
+ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
+hz=$(getconf CLK_TCK)
+t0=$(ticks)
+sleep 5
+t1=$(ticks)
+
+printf 'stream:              %.1f MB of ANSI art\n' "$(calc "$bytes / 1048576")"
+printf 'cat in tmux:         %.2f s\n' "$t_cat"
+printf 'RiloCommF in tmux:   %.2f s  (%.2fx the time of cat)\n' "$t_ours" "$(calc "$t_ours / $t_cat")"
+printf 'presenter output:    %.3f bytes per host byte\n' "$(calc "$written / $bytes")"
+printf 'idle, connected:     %.2f %% of a core\n' "$(calc "($t1 - $t0) * 100 / $hz / 5")"
