@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <clocale>
+#include <langinfo.h>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -35,8 +37,10 @@
 namespace host {
 
 std::string StatusLineText(const StatusInfo& info, int width) {
-    std::string text = " " + info.port + "  " + (info.line.empty() ? "no line" : info.line) + "  " +
-                       (info.carrier ? "carrier" : "no carrier") + "  |  Alt-J shell  |  Alt-X exit";
+    // The line's description comes last: it is the part that may be cut.
+    std::string text = " " + (info.port.empty() ? std::string("no port") : info.port) + "  " +
+                       (info.carrier ? "carrier" : "no carrier") + "  |  Alt-J shell  Alt-X exit  |  " +
+                       (info.line.empty() ? "nothing on the port" : info.line);
     if (width <= 0) return {};
     text.resize(static_cast<size_t>(width), ' ');
     return text;
@@ -104,6 +108,14 @@ void WriteAll(std::string_view text) {
     }
 }
 
+// The PC's glyphs go out as UTF-8: the user's own locale where it is UTF-8; where it is not
+// (a bare C locale), C.UTF-8, since today's terminals speak UTF-8.
+void UseUtf8() {
+    const char* set = std::setlocale(LC_CTYPE, "");
+    if (set && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return;
+    if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "en_US.UTF-8");
+}
+
 // How the PC's attribute byte is shown, worked out once from what the terminal can do.
 enum class ColourSet { None, Ansi8, Ansi16, Xterm256, Redefined, Direct };
 
@@ -119,6 +131,7 @@ public:
     bool Start() {
         if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
         tcgetattr(STDIN_FILENO, &startModes);
+        UseUtf8();
         // Our own handler first, so curses leaves window changes to us.
         struct sigaction sa = {};
         sa.sa_handler = OnWindowChange;
