@@ -148,6 +148,7 @@ public:
         keypad(stdscr, FALSE);  // the terminal's bytes are decoded by TerminalInput
         meta(stdscr, TRUE);
         leaveok(stdscr, FALSE);
+        idlok(stdscr, TRUE);  // a scrolling host moves lines: let curses scroll rather than redraw
         mouse_ = pc::CurrentConfig().mouse;
         ArmCrashReset(mouse_);
         ChooseColours();
