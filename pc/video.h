@@ -30,4 +30,22 @@ int CursorColumn0();
 int CursorRow0();
 bool CursorVisible();
 
+// The adapter's own buffer for the current mode: B000h in mode 7, B800h otherwise.
+uint16_t AdapterSegment();
+
+// INT 10h functions, by AH.
+namespace bios {
+constexpr uint8_t kSetMode = 0x00;
+constexpr uint8_t kSetCursorShape = 0x01;
+constexpr uint8_t kSetCursor = 0x02;
+constexpr uint8_t kGetCursor = 0x03;
+constexpr uint8_t kScrollUp = 0x06;
+constexpr uint8_t kScrollDown = 0x07;
+constexpr uint8_t kReadCharAttr = 0x08;
+constexpr uint8_t kWriteCharAttr = 0x09;
+constexpr uint8_t kWriteChar = 0x0A;
+constexpr uint8_t kTeletype = 0x0E;
+constexpr uint8_t kGetMode = 0x0F;
+}  // namespace bios
+
 }  // namespace pc::video

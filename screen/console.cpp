@@ -1,30 +1,292 @@
-// Placeholder until the console lands: line output to DOS standard output only.
 #include "screen/console.h"
 
-#include <string>
-
+#include "pc/clock.h"
+#include "pc/cpu.h"
+#include "pc/ports.h"
 #include "pc/program.h"
+#include "pc/regs.h"
+#include "pc/speaker.h"
+#include "pc/video.h"
 
 namespace screen::console {
+
 bool DirectScreenWrite = true;
-void StartConsole() {}
-void SetWindow(int, int, int, int) {}
-void ClearWindow() {}
-void ClearToLineEnd() {}
-void MoveCursor(int, int) {}
-int CursorColumn() { return 1; }
-int CursorRow() { return 1; }
-void SetForeground(int) {}
-void SetBackground(int) {}
-void RestoreStartColours() {}
-uint8_t TextAttribute() { return 7; }
-void ConsoleWrite(std::string_view text) { pc::StdOutWrite(text); }
-void ConsoleWrite(uint8_t byte) { pc::StdOutWrite(std::string(1, static_cast<char>(byte))); }
-void ConsoleWriteLine(std::string_view text) { pc::StdOutWrite(std::string(text) + "\r\n"); }
-void WaitMs(unsigned) {}
-void ToneOn(unsigned) {}
-void ToneOff() {}
-bool KeyWaiting() { return false; }
-uint8_t NextKey() { return 0; }
-void RestoreStartMode() {}
+
+namespace {
+
+constexpr int kColumns = 80;
+constexpr int kRows = 25;
+constexpr uint8_t kVideoInt = 0x10;
+constexpr uint8_t kKeyboardInt = 0x16;
+constexpr uint16_t kZeroFlag = 0x0040;
+constexpr uint8_t kBlink = 0x80;
+
+// The window, in 0-based screen coordinates, inclusive.
+int windowLeft = 0, windowTop = 0, windowRight = kColumns - 1, windowBottom = kRows - 1;
+uint8_t attribute = 0x07;
+uint8_t startMode = 3;
+uint8_t startAttribute = 0x07;
+uint16_t adapterSegment = pc::video::kColourSegment;
+bool scanCodePending = false;  // NextKey gave an extended key's 0; its scan code comes next
+uint8_t pendingScanCode = 0;
+bool breaking = false;
+
+uint8_t CurrentMode() {
+    pc::Regs r;
+    r.SetAH(pc::video::bios::kGetMode);
+    pc::Intr(kVideoInt, r);
+    return r.AL();
+}
+
+void SetMode(uint8_t mode) {
+    pc::Regs r;
+    r.SetAH(pc::video::bios::kSetMode);
+    r.SetAL(mode);
+    pc::Intr(kVideoInt, r);
+    adapterSegment = mode == 7 ? pc::video::kMonoSegment : pc::video::kColourSegment;
+}
+
+struct Position {
+    int column, row;  // 0-based screen coordinates
+};
+
+Position BiosCursor() {
+    pc::Regs r;
+    r.SetAH(pc::video::bios::kGetCursor);
+    pc::Intr(kVideoInt, r);
+    return {r.DL(), r.DH()};
+}
+
+void SetBiosCursor(Position p) {
+    pc::Regs r;
+    r.SetAH(pc::video::bios::kSetCursor);
+    r.SetDH(static_cast<uint8_t>(p.row));
+    r.SetDL(static_cast<uint8_t>(p.column));
+    pc::Intr(kVideoInt, r);
+}
+
+// Scrolls the screen rectangle up by `lines` (0 blanks it), bringing in blanks in the current attribute.
+void ScrollUp(int lines, int left, int top, int right, int bottom) {
+    pc::Regs r;
+    r.SetAH(pc::video::bios::kScrollUp);
+    r.SetAL(static_cast<uint8_t>(lines));
+    r.SetBH(attribute);
+    r.SetCH(static_cast<uint8_t>(top));
+    r.SetCL(static_cast<uint8_t>(left));
+    r.SetDH(static_cast<uint8_t>(bottom));
+    r.SetDL(static_cast<uint8_t>(right));
+    pc::Intr(kVideoInt, r);
+}
+
+void PutGlyph(Position p, uint8_t ch) {
+    if (DirectScreenWrite) {
+        uint8_t* cell = pc::video::Memory(adapterSegment) + (p.row * kColumns + p.column) * 2;
+        cell[0] = ch;
+        cell[1] = attribute;
+        return;
+    }
+    pc::Regs r;
+    r.SetAH(pc::video::bios::kWriteCharAttr);
+    r.SetAL(ch);
+    r.SetBH(0);
+    r.SetBL(attribute);
+    r.cx = 1;
+    pc::Intr(kVideoInt, r);
+}
+
+void Bell() {
+    pc::Regs r;
+    r.SetAH(pc::video::bios::kTeletype);
+    r.SetAL(7);
+    pc::Intr(kVideoInt, r);
+}
+
+void LineFeed(Position& p) {
+    if (p.row < windowBottom) {
+        ++p.row;
+        return;
+    }
+    ScrollUp(1, windowLeft, windowTop, windowRight, windowBottom);
+}
+
+void WriteBytes(std::string_view text) {
+    pc::StdOutWrite(text);
+    Position p = BiosCursor();
+    for (const char c : text) {
+        const auto ch = static_cast<uint8_t>(c);
+        switch (ch) {
+            case 13: p.column = windowLeft; break;
+            case 10: LineFeed(p); break;
+            case 8:
+                if (p.column > windowLeft) --p.column;
+                break;
+            case 7: Bell(); break;
+            default:
+                // Through the BIOS, the character goes at the cursor, so the cursor must be there first.
+                if (!DirectScreenWrite) SetBiosCursor(p);
+                PutGlyph(p, ch);
+                if (++p.column > windowRight) {
+                    p.column = windowLeft;
+                    LineFeed(p);
+                }
+                break;
+        }
+        if (!DirectScreenWrite) SetBiosCursor(p);
+    }
+    if (DirectScreenWrite) SetBiosCursor(p);
+}
+
+// Ctrl-Break, acted on at a key read or a write: the type-ahead goes, "^C" shows, the program ends.
+void CheckBreak() {
+    if (!pc::BreakPending() || breaking) return;
+    breaking = true;
+    pc::ClearBreak();
+    for (;;) {
+        pc::Regs r;
+        r.SetAH(0x01);
+        pc::Intr(kKeyboardInt, r);
+        if (r.flags & kZeroFlag) break;
+        r = {};
+        pc::Intr(kKeyboardInt, r);
+    }
+    scanCodePending = false;
+    WriteBytes("^C\r\n");
+    breaking = false;
+    pc::Terminate(255);
+}
+
+}  // namespace
+
+void StartConsole() {
+    uint8_t mode = CurrentMode();
+    if (mode > 3 && mode != 7) {
+        SetMode(3);
+        mode = CurrentMode();
+    }
+    startMode = mode;
+    adapterSegment = mode == 7 ? pc::video::kMonoSegment : pc::video::kColourSegment;
+    pc::Regs r;
+    r.SetAH(pc::video::bios::kReadCharAttr);
+    pc::Intr(kVideoInt, r);
+    startAttribute = static_cast<uint8_t>(r.AH() & ~kBlink);
+    attribute = startAttribute;
+    windowLeft = windowTop = 0;
+    windowRight = kColumns - 1;
+    windowBottom = kRows - 1;
+    scanCodePending = false;
+    breaking = false;
+    DirectScreenWrite = true;
+}
+
+void SetWindow(int left, int top, int right, int bottom) {
+    if (left < 1 || top < 1 || right > kColumns || bottom > kRows || left > right || top > bottom) return;
+    windowLeft = left - 1;
+    windowTop = top - 1;
+    windowRight = right - 1;
+    windowBottom = bottom - 1;
+    SetBiosCursor({windowLeft, windowTop});
+}
+
+void ClearWindow() {
+    ScrollUp(0, windowLeft, windowTop, windowRight, windowBottom);
+    SetBiosCursor({windowLeft, windowTop});
+}
+
+void ClearToLineEnd() {
+    const Position p = BiosCursor();
+    ScrollUp(0, p.column, p.row, windowRight, p.row);
+}
+
+void MoveCursor(int column, int row) {
+    const int x = windowLeft + column - 1;
+    const int y = windowTop + row - 1;
+    if (column < 1 || row < 1 || x > windowRight || y > windowBottom) return;
+    SetBiosCursor({x, y});
+}
+
+int CursorColumn() { return BiosCursor().column - windowLeft + 1; }
+int CursorRow() { return BiosCursor().row - windowTop + 1; }
+
+void SetForeground(int colour) {
+    attribute = static_cast<uint8_t>((attribute & 0x70) | (colour & 0x0F) | (colour >= 16 ? kBlink : 0));
+}
+
+void SetBackground(int colour) { attribute = static_cast<uint8_t>((attribute & 0x8F) | ((colour & 0x07) << 4)); }
+
+void RestoreStartColours() { attribute = startAttribute; }
+uint8_t TextAttribute() { return attribute; }
+
+void ConsoleWrite(std::string_view text) {
+    CheckBreak();
+    WriteBytes(text);
+}
+
+void ConsoleWrite(uint8_t byte) {
+    const char c = static_cast<char>(byte);
+    ConsoleWrite(std::string_view(&c, 1));
+}
+
+void ConsoleWriteLine(std::string_view text) {
+    ConsoleWrite(text);
+    WriteBytes("\r\n");
+}
+
+void WaitMs(unsigned ms) { pc::WaitUntil(pc::clock::NowUs() + uint64_t{ms} * 1000); }
+
+void ToneOn(unsigned hz) {
+    if (hz == 0) return;
+    uint32_t divisor = pc::speaker::kTimerHz / hz;
+    if (divisor > 0xFFFF) divisor = 0xFFFF;
+    if (divisor == 0) divisor = 1;
+    pc::outb(pc::speaker::kControlPort, 0xB6);  // counter 2, low then high byte, square wave
+    pc::outb(pc::speaker::kCounter2Port, static_cast<uint8_t>(divisor));
+    pc::outb(pc::speaker::kCounter2Port, static_cast<uint8_t>(divisor >> 8));
+    pc::outb(pc::speaker::kPortB,
+             pc::inb(pc::speaker::kPortB) | pc::speaker::kPortBTimer2Gate | pc::speaker::kPortBSpeakerData);
+}
+
+void ToneOff() {
+    pc::outb(pc::speaker::kPortB, pc::inb(pc::speaker::kPortB) &
+                                      ~(pc::speaker::kPortBTimer2Gate | pc::speaker::kPortBSpeakerData));
+}
+
+bool KeyWaiting() {
+    CheckBreak();
+    if (scanCodePending) return true;
+    pc::Regs r;
+    r.SetAH(0x01);
+    pc::Intr(kKeyboardInt, r);
+    return (r.flags & kZeroFlag) == 0;
+}
+
+uint8_t NextKey() {
+    if (scanCodePending) {
+        CheckBreak();
+        scanCodePending = false;
+        return pendingScanCode;
+    }
+    // Wait through the status call, so that a Ctrl-Break ends the wait as the BIOS's break key does.
+    while (!KeyWaiting()) {
+    }
+    pc::Regs r;
+    r.SetAH(0x00);
+    pc::Intr(kKeyboardInt, r);
+    if (r.AL() == 0) {
+        scanCodePending = true;
+        pendingScanCode = r.AH();
+    }
+    return r.AL();
+}
+
+void RestoreStartMode() {
+    SetMode(startMode);
+    windowLeft = windowTop = 0;
+    windowRight = kColumns - 1;
+    windowBottom = kRows - 1;
+    attribute = startAttribute;
+}
+
+uint8_t StartMode() { return startMode; }
+uint8_t StartAttribute() { return startAttribute; }
+
 }  // namespace screen::console
