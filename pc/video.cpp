@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pc/cpu.h"
+#include "pc/speaker.h"
 
 namespace pc::video {
 namespace {
@@ -59,7 +60,7 @@ void Scroll(bool up, int lines, uint8_t attr, int top, int left, int bottom, int
 // the cell at the cursor as the BIOS does.
 void Teletype(uint8_t ch) {
     switch (ch) {
-        case 7: return;
+        case 7: speaker::Beep(); return;
         case 8:
             if (cursorColumn > 0) --cursorColumn;
             return;
