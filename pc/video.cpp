@@ -1,6 +1,7 @@
 #include "pc/video.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -13,14 +14,18 @@ namespace {
 
 // The MDA has 4 KiB at B000h, the CGA 16 KiB at B800h; both are there so that a program that
 // paints the other adapter's segment writes into memory, as it would on a card with both.
-std::vector<uint8_t> colourMemory(0x4000);
-std::vector<uint8_t> monoMemory(0x1000);
+std::array<uint8_t, 0x4000> colourMemory{};
+std::array<uint8_t, 0x1000> monoMemory{};
 std::map<uint16_t, std::vector<uint8_t>> extraBuffers;
 
+// The video part of the BIOS data area at 0040h, which programs may read directly.
+std::array<uint8_t, 256> biosData{};
+uint8_t& mode = biosData[bda::kVideoMode];
+uint8_t& cursorColumn = biosData[bda::kCursorColumn];
+uint8_t& cursorRow = biosData[bda::kCursorRow];
+
 bool monoAdapter = false;
-uint8_t mode = 3;
 uint16_t shown = kColourSegment;
-int cursorColumn = 0, cursorRow = 0;
 uint16_t cursorShape = 0x0607;
 
 constexpr uint8_t kBlank = 0x20;
@@ -83,6 +88,7 @@ void SetMode(uint8_t requested) {
         mode = 7;
     else
         mode = (requested <= 3) ? requested : 3;
+    biosData[bda::kColumns] = kColumns;
     shown = AdapterSegment();
     Blank(Memory(shown), kScreenBytes, kNormal);
     cursorColumn = cursorRow = 0;
@@ -95,12 +101,12 @@ void VideoBios(Regs& r) {
         case bios::kSetCursorShape: cursorShape = r.cx; break;
         case bios::kSetCursor:
             if (r.BH() != 0) break;  // one page is all these programs use
-            cursorRow = r.DH();
+            cursorRow = r.DH();  // a position off the screen is kept, and hides the cursor
             cursorColumn = r.DL();
             break;
         case bios::kGetCursor:
-            r.SetDH(static_cast<uint8_t>(cursorRow));
-            r.SetDL(static_cast<uint8_t>(cursorColumn));
+            r.SetDH(cursorRow);
+            r.SetDL(cursorColumn);
             r.cx = cursorShape;
             break;
         case bios::kScrollUp:
@@ -140,6 +146,7 @@ void VideoBios(Regs& r) {
 }  // namespace
 
 void PowerOn(bool monochrome) {
+    biosData.fill(0);
     monoAdapter = monochrome;
     extraBuffers.clear();
     Blank(colourMemory.data(), colourMemory.size(), kNormal);
@@ -149,6 +156,7 @@ void PowerOn(bool monochrome) {
 }
 
 uint8_t* Memory(uint16_t segment) {
+    if (segment == kBiosDataSegment) return biosData.data();
     if (segment == kColourSegment) return colourMemory.data();
     if (segment == kMonoSegment) return monoMemory.data();
     const auto it = extraBuffers.find(segment);

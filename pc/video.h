@@ -15,7 +15,17 @@ constexpr size_t kScreenBytes = kColumns * kRows * 2;  // one ScreenImage
 // Fits the adapter (mode 3, or mode 7 when monochrome), blanks its buffer, installs INT 10h.
 void PowerOn(bool monochrome);
 
-// The bytes at segment:0000; null where no memory answers. At least kScreenBytes long.
+// The BIOS data area: the video BIOS keeps its state here, where programs may read it.
+constexpr uint16_t kBiosDataSegment = 0x0040;
+namespace bda {
+constexpr size_t kVideoMode = 0x49;
+constexpr size_t kColumns = 0x4A;       // a word
+constexpr size_t kCursorColumn = 0x50;  // page 0's cursor, 0-based
+constexpr size_t kCursorRow = 0x51;
+}  // namespace bda
+
+// The bytes at segment:0000; null where no memory answers. At least kScreenBytes long for a
+// text buffer; 256 bytes for the BIOS data area.
 uint8_t* Memory(uint16_t segment);
 // Memory of another owner (DESQview's window buffer) made reachable at `segment`.
 void AddBuffer(uint16_t segment, size_t bytes);

@@ -1,5 +1,7 @@
 #include "screen/console.h"
 
+#include <cstring>
+
 #include "pc/clock.h"
 #include "pc/cpu.h"
 #include "pc/ports.h"
@@ -26,10 +28,16 @@ int windowLeft = 0, windowTop = 0, windowRight = kColumns - 1, windowBottom = kR
 uint8_t attribute = 0x07;
 uint8_t startMode = 3;
 uint8_t startAttribute = 0x07;
-uint16_t adapterSegment = pc::video::kColourSegment;
+uint8_t* adapterMemory = nullptr;  // set at start-up
+uint8_t* const biosData = pc::video::Memory(pc::video::kBiosDataSegment);
 bool scanCodePending = false;  // NextKey gave an extended key's 0; its scan code comes next
 uint8_t pendingScanCode = 0;
 bool breaking = false;
+
+// The adapter's own memory: B000h in mode 7, B800h otherwise.
+void UseAdapterFor(uint8_t mode) {
+    adapterMemory = pc::video::Memory(mode == 7 ? pc::video::kMonoSegment : pc::video::kColourSegment);
+}
 
 uint8_t CurrentMode() {
     pc::Regs r;
@@ -43,44 +51,74 @@ void SetMode(uint8_t mode) {
     r.SetAH(pc::video::bios::kSetMode);
     r.SetAL(mode);
     pc::Intr(kVideoInt, r);
-    adapterSegment = mode == 7 ? pc::video::kMonoSegment : pc::video::kColourSegment;
+    UseAdapterFor(mode);
 }
 
 struct Position {
     int column, row;  // 0-based screen coordinates
 };
 
-Position BiosCursor() {
+// With DirectScreenWrite on, the console does its screen work in memory itself: characters and
+// blanks in the adapter's buffer, the cursor in the BIOS data area, where the BIOS keeps it.
+// Off, every change goes through the video BIOS, which draws into the buffer shown.
+
+Position Cursor() {
+    if (DirectScreenWrite)
+        return {biosData[pc::video::bda::kCursorColumn], biosData[pc::video::bda::kCursorRow]};
     pc::Regs r;
     r.SetAH(pc::video::bios::kGetCursor);
+    r.SetBH(0);
     pc::Intr(kVideoInt, r);
     return {r.DL(), r.DH()};
 }
 
-void SetBiosCursor(Position p) {
+void SetCursor(Position p) {
+    if (DirectScreenWrite) {
+        biosData[pc::video::bda::kCursorColumn] = static_cast<uint8_t>(p.column);
+        biosData[pc::video::bda::kCursorRow] = static_cast<uint8_t>(p.row);
+        return;
+    }
     pc::Regs r;
     r.SetAH(pc::video::bios::kSetCursor);
+    r.SetBH(0);
     r.SetDH(static_cast<uint8_t>(p.row));
     r.SetDL(static_cast<uint8_t>(p.column));
     pc::Intr(kVideoInt, r);
 }
 
+void BlankCells(uint8_t* cell, int count) {
+    for (int i = 0; i < count; ++i, cell += 2) {
+        cell[0] = ' ';
+        cell[1] = attribute;
+    }
+}
+
 // Scrolls the screen rectangle up by `lines` (0 blanks it), bringing in blanks in the current attribute.
 void ScrollUp(int lines, int left, int top, int right, int bottom) {
-    pc::Regs r;
-    r.SetAH(pc::video::bios::kScrollUp);
-    r.SetAL(static_cast<uint8_t>(lines));
-    r.SetBH(attribute);
-    r.SetCH(static_cast<uint8_t>(top));
-    r.SetCL(static_cast<uint8_t>(left));
-    r.SetDH(static_cast<uint8_t>(bottom));
-    r.SetDL(static_cast<uint8_t>(right));
-    pc::Intr(kVideoInt, r);
+    if (!DirectScreenWrite) {
+        pc::Regs r;
+        r.SetAH(pc::video::bios::kScrollUp);
+        r.SetAL(static_cast<uint8_t>(lines));
+        r.SetBH(attribute);
+        r.SetCH(static_cast<uint8_t>(top));
+        r.SetCL(static_cast<uint8_t>(left));
+        r.SetDH(static_cast<uint8_t>(bottom));
+        r.SetDL(static_cast<uint8_t>(right));
+        pc::Intr(kVideoInt, r);
+        return;
+    }
+    const int height = bottom - top + 1;
+    const int width = right - left + 1;
+    if (lines == 0 || lines > height) lines = height;
+    uint8_t* origin = adapterMemory + (top * kColumns + left) * 2;
+    for (int row = 0; row < height - lines; ++row)
+        std::memmove(origin + row * kColumns * 2, origin + (row + lines) * kColumns * 2, static_cast<size_t>(width) * 2);
+    for (int row = height - lines; row < height; ++row) BlankCells(origin + row * kColumns * 2, width);
 }
 
 void PutGlyph(Position p, uint8_t ch) {
     if (DirectScreenWrite) {
-        uint8_t* cell = pc::video::Memory(adapterSegment) + (p.row * kColumns + p.column) * 2;
+        uint8_t* cell = adapterMemory + (p.row * kColumns + p.column) * 2;
         cell[0] = ch;
         cell[1] = attribute;
         return;
@@ -111,7 +149,7 @@ void LineFeed(Position& p) {
 
 void WriteBytes(std::string_view text) {
     pc::StdOutWrite(text);
-    Position p = BiosCursor();
+    Position p = Cursor();
     for (const char c : text) {
         const auto ch = static_cast<uint8_t>(c);
         switch (ch) {
@@ -123,7 +161,7 @@ void WriteBytes(std::string_view text) {
             case 7: Bell(); break;
             default:
                 // Through the BIOS, the character goes at the cursor, so the cursor must be there first.
-                if (!DirectScreenWrite) SetBiosCursor(p);
+                if (!DirectScreenWrite) SetCursor(p);
                 PutGlyph(p, ch);
                 if (++p.column > windowRight) {
                     p.column = windowLeft;
@@ -131,9 +169,9 @@ void WriteBytes(std::string_view text) {
                 }
                 break;
         }
-        if (!DirectScreenWrite) SetBiosCursor(p);
+        if (!DirectScreenWrite) SetCursor(p);
     }
-    if (DirectScreenWrite) SetBiosCursor(p);
+    if (DirectScreenWrite) SetCursor(p);
 }
 
 // Ctrl-Break, acted on at a key read or a write: the type-ahead goes, "^C" shows, the program ends.
@@ -164,7 +202,7 @@ void StartConsole() {
         mode = CurrentMode();
     }
     startMode = mode;
-    adapterSegment = mode == 7 ? pc::video::kMonoSegment : pc::video::kColourSegment;
+    UseAdapterFor(mode);
     pc::Regs r;
     r.SetAH(pc::video::bios::kReadCharAttr);
     pc::Intr(kVideoInt, r);
@@ -184,16 +222,16 @@ void SetWindow(int left, int top, int right, int bottom) {
     windowTop = top - 1;
     windowRight = right - 1;
     windowBottom = bottom - 1;
-    SetBiosCursor({windowLeft, windowTop});
+    SetCursor({windowLeft, windowTop});
 }
 
 void ClearWindow() {
     ScrollUp(0, windowLeft, windowTop, windowRight, windowBottom);
-    SetBiosCursor({windowLeft, windowTop});
+    SetCursor({windowLeft, windowTop});
 }
 
 void ClearToLineEnd() {
-    const Position p = BiosCursor();
+    const Position p = Cursor();
     ScrollUp(0, p.column, p.row, windowRight, p.row);
 }
 
@@ -201,11 +239,11 @@ void MoveCursor(int column, int row) {
     const int x = windowLeft + column - 1;
     const int y = windowTop + row - 1;
     if (column < 1 || row < 1 || x > windowRight || y > windowBottom) return;
-    SetBiosCursor({x, y});
+    SetCursor({x, y});
 }
 
-int CursorColumn() { return BiosCursor().column - windowLeft + 1; }
-int CursorRow() { return BiosCursor().row - windowTop + 1; }
+int CursorColumn() { return Cursor().column - windowLeft + 1; }
+int CursorRow() { return Cursor().row - windowTop + 1; }
 
 void SetForeground(int colour) {
     attribute = static_cast<uint8_t>((attribute & 0x70) | (colour & 0x0F) | (colour >= 16 ? kBlink : 0));
@@ -222,8 +260,27 @@ void ConsoleWrite(std::string_view text) {
 }
 
 void ConsoleWrite(uint8_t byte) {
+    CheckBreak();
     const char c = static_cast<char>(byte);
-    ConsoleWrite(std::string_view(&c, 1));
+    const bool control = byte == 7 || byte == 8 || byte == 10 || byte == 13;
+    if (!DirectScreenWrite || control) {
+        WriteBytes(std::string_view(&c, 1));
+        return;
+    }
+    // The renderer's every glyph comes this way, one at a time: the short road.
+    pc::StdOutWrite(std::string_view(&c, 1));
+    Position p{biosData[pc::video::bda::kCursorColumn], biosData[pc::video::bda::kCursorRow]};
+    const uint8_t attr = attribute;
+    const int right = windowRight;
+    uint8_t* cell = adapterMemory + (p.row * kColumns + p.column) * 2;
+    cell[0] = byte;
+    cell[1] = attr;
+    if (++p.column > right) {
+        p.column = windowLeft;
+        LineFeed(p);
+        biosData[pc::video::bda::kCursorRow] = static_cast<uint8_t>(p.row);
+    }
+    biosData[pc::video::bda::kCursorColumn] = static_cast<uint8_t>(p.column);
 }
 
 void ConsoleWriteLine(std::string_view text) {
