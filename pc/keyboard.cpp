@@ -3,6 +3,7 @@
 #include <array>
 
 #include "pc/cpu.h"
+#include "pc/program.h"
 #include "pc/speaker.h"
 
 namespace pc::keyboard {
@@ -28,7 +29,14 @@ void KeyboardBios(Regs& r) {
     switch (r.AH()) {
         case bios::kReadKey:
         case 0x10:  // the enhanced keyboard's read
-            while (BufferEmpty()) IdlePoint();
+            while (BufferEmpty()) {
+                // Ctrl-Break ends a wait with the word 0000h, as the BIOS's break key stores it.
+                if (BreakPending()) {
+                    r.ax = 0;
+                    return;
+                }
+                IdlePoint();
+            }
             r.ax = Take();
             break;
         case bios::kKeyStatus:

@@ -32,7 +32,6 @@ uint8_t* adapterMemory = nullptr;  // set at start-up
 uint8_t* const biosData = pc::video::Memory(pc::video::kBiosDataSegment);
 bool scanCodePending = false;  // NextKey gave an extended key's 0; its scan code comes next
 uint8_t pendingScanCode = 0;
-bool breaking = false;
 
 // The adapter's own memory: B000h in mode 7, B800h otherwise.
 void UseAdapterFor(uint8_t mode) {
@@ -176,8 +175,7 @@ void WriteBytes(std::string_view text) {
 
 // Ctrl-Break, acted on at a key read or a write: the type-ahead goes, "^C" shows, the program ends.
 void CheckBreak() {
-    if (!pc::BreakPending() || breaking) return;
-    breaking = true;
+    if (!pc::BreakPending()) return;
     pc::ClearBreak();
     for (;;) {
         pc::Regs r;
@@ -189,7 +187,6 @@ void CheckBreak() {
     }
     scanCodePending = false;
     WriteBytes("^C\r\n");
-    breaking = false;
     pc::Terminate(255);
 }
 
@@ -212,7 +209,6 @@ void StartConsole() {
     windowRight = kColumns - 1;
     windowBottom = kRows - 1;
     scanCodePending = false;
-    breaking = false;
     DirectScreenWrite = true;
 }
 

@@ -5,6 +5,7 @@
 #include "pc/cpu.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
+#include "pc/program.h"
 #include "pc/speaker.h"
 
 namespace {
@@ -70,6 +71,13 @@ TEST(Keyboard, AnIdlePollingLoopLetsTimePass) {
     pc::PowerOn({.virtualClock = true});
     for (int i = 0; i < 1000; ++i) Int16(0x01);
     EXPECT_GT(pc::clock::NowUs(), 0u);
+}
+
+TEST(Keyboard, CtrlBreakEndsAWaitingReadWithAZeroWord) {
+    pc::PowerOn({.virtualClock = true});
+    pc::RaiseBreak();
+    EXPECT_EQ(Int16(0x00).ax, 0x0000);
+    pc::ClearBreak();
 }
 
 }  // namespace
