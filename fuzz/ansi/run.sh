@@ -13,8 +13,9 @@ cmake --build "$build" -j 8 --target ansi_fuzz
 corpus="$build/ansi-corpus"
 mkdir -p "$corpus"
 seeds="$here/seeds"
-art="$root/../shared/corpus/ansi"
-[ -d "$art" ] && find "$art" -name '*.ans' -exec cp {} "$corpus/" \; 2>/dev/null || true
+for art in "$root/../shared/corpus/ansi" "$root/../../shared/corpus/ansi"; do
+  [ -d "$art" ] && find "$art" -name '*.ans' -exec cp {} "$corpus/" \; 2>/dev/null || true
+done
 cd "$build"
 exec ./fuzz/ansi/ansi_fuzz -max_total_time="$seconds" -jobs="$jobs" -workers="$jobs" -max_len=4096 \
     -dict="$here/ansi.dict" "$corpus" "$seeds"

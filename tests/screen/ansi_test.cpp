@@ -1,6 +1,9 @@
 // The renderer through RenderByte onto video memory, read back as cells and the BIOS cursor.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -294,6 +297,40 @@ TEST_F(Renderer, SameScreenWithAndWithoutDirectWrites) {
     Render(stream);
     EXPECT_EQ(std::vector<uint8_t>(Shown(), Shown() + pc::video::kScreenBytes), direct);
     EXPECT_EQ(Cursor(), directCursor);
+}
+
+std::string ReadArt(const std::filesystem::path& path) {
+    std::ifstream f(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+}
+
+// Real ANSI art: both ways of writing give the same screen, and a piece checked against
+// ansilove's picture has its words where that shows them.
+TEST_F(Renderer, RealArtRendersTheSameBothWays) {
+    const std::filesystem::path corpus = RILO_ART_CORPUS;
+    if (corpus.empty() || !std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no art corpus here";
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
+        if (entry.path().extension() != ".ans") continue;
+        SCOPED_TRACE(entry.path().string());
+        ++files;
+        const std::string art = ReadArt(entry.path());
+        PowerOn({.virtualClock = true});
+        Render(art);
+        const std::vector<uint8_t> direct(Shown(), Shown() + pc::video::kScreenBytes);
+        const Position cursor = Cursor();
+        PowerOn({.virtualClock = true});
+        screen::console::DirectScreenWrite = false;
+        Render(art);
+        EXPECT_EQ(std::vector<uint8_t>(Shown(), Shown() + pc::video::kScreenBytes), direct);
+        EXPECT_EQ(Cursor(), cursor);
+        if (entry.path().filename() == "bs-ansilove.ans") {
+            EXPECT_EQ(Text(2).find("ansi"), 50u);
+            EXPECT_EQ(Attr(51, 2), 0x08);
+            EXPECT_EQ(Text(22).find("love"), 32u);
+        }
+    }
+    EXPECT_GT(files, 0);
 }
 
 }  // namespace
