@@ -89,7 +89,9 @@ void SetMode(uint8_t requested) {
     else
         mode = (requested <= 3) ? requested : 3;
     biosData[bda::kColumns] = kColumns;
-    shown = AdapterSegment();
+    // A window buffer stays shown (DESQview keeps its window across a mode set); otherwise the
+    // adapter shows its own memory for the mode.
+    if (shown == kColourSegment || shown == kMonoSegment) shown = AdapterSegment();
     Blank(Memory(shown), kScreenBytes, kNormal);
     cursorColumn = cursorRow = 0;
     cursorShape = monoAdapter ? 0x0B0C : 0x0607;
@@ -148,6 +150,7 @@ void VideoBios(Regs& r) {
 void PowerOn(bool monochrome) {
     biosData.fill(0);
     monoAdapter = monochrome;
+    shown = kColourSegment;
     extraBuffers.clear();
     Blank(colourMemory.data(), colourMemory.size(), kNormal);
     Blank(monoMemory.data(), monoMemory.size(), kNormal);

@@ -1,5 +1,6 @@
 #include "screen/console.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "pc/clock.h"
@@ -85,6 +86,15 @@ void SetCursor(Position p) {
     pc::Intr(kVideoInt, r);
 }
 
+// Where a write or an erase starts: the cursor, brought into the window when something put it
+// outside (a program may park the BIOS cursor off the screen), so no write lands off the buffer.
+Position WritePosition() {
+    Position p = Cursor();
+    p.column = std::clamp(p.column, windowLeft, windowRight);
+    p.row = std::clamp(p.row, windowTop, windowBottom);
+    return p;
+}
+
 void BlankCells(uint8_t* cell, int count) {
     for (int i = 0; i < count; ++i, cell += 2) {
         cell[0] = ' ';
@@ -148,7 +158,7 @@ void LineFeed(Position& p) {
 
 void WriteBytes(std::string_view text) {
     pc::StdOutWrite(text);
-    Position p = Cursor();
+    Position p = WritePosition();
     for (const char c : text) {
         const auto ch = static_cast<uint8_t>(c);
         switch (ch) {
@@ -227,7 +237,7 @@ void ClearWindow() {
 }
 
 void ClearToLineEnd() {
-    const Position p = Cursor();
+    const Position p = WritePosition();
     ScrollUp(0, p.column, p.row, windowRight, p.row);
 }
 
@@ -266,6 +276,8 @@ void ConsoleWrite(uint8_t byte) {
     // The renderer's every glyph comes this way, one at a time: the short road.
     pc::StdOutWrite(std::string_view(&c, 1));
     Position p{biosData[pc::video::bda::kCursorColumn], biosData[pc::video::bda::kCursorRow]};
+    if (p.column < windowLeft || p.column > windowRight || p.row < windowTop || p.row > windowBottom)
+        p = WritePosition();
     const uint8_t attr = attribute;
     const int right = windowRight;
     uint8_t* cell = adapterMemory + (p.row * kColumns + p.column) * 2;

@@ -290,4 +290,22 @@ TEST_F(Console, CtrlBreakEndsAWaitForAKey) {
     pc::DetachDevice(&breakLater);
 }
 
+// A program may park the BIOS cursor off the screen to hide it; writing then stays on the screen.
+TEST_F(Console, CursorParkedOffTheScreenWritesInsideIt) {
+    for (const bool direct : {true, false}) {
+        SCOPED_TRACE(direct ? "direct" : "bios");
+        PowerOn({.virtualClock = true});
+        DirectScreenWrite = direct;
+        pc::Regs r;
+        r.SetAH(0x02);
+        r.dx = 0xFF10;  // row 255, column 16
+        pc::Intr(0x10, r);
+        ConsoleWrite("x");
+        ClearToLineEnd();
+        ConsoleWrite("y");
+        EXPECT_LE(Cursor().row, 25);
+        EXPECT_LE(Cursor().column, 80);
+    }
+}
+
 }  // namespace

@@ -134,6 +134,9 @@ TEST(VideoBios, WritesGoToTheShownBuffer) {
     Int10(0x0957, 0x0007, 1);
     EXPECT_EQ(pc::video::Memory(0x9000)[0], 'W');
     EXPECT_EQ(pc::video::Memory(0xB800)[0], ' ');
+    Int10(0x0003);  // a mode set clears the window, which stays shown
+    EXPECT_EQ(pc::video::ShownSegment(), 0x9000);
+    EXPECT_EQ(pc::video::Memory(0x9000)[0], ' ');
 }
 
 TEST(Speaker, Timer2ProgrammedAndGated) {
