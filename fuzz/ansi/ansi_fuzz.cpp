@@ -1,5 +1,5 @@
 // Any byte stream through RenderByte: no crash, the collected sequence never over 51
-// characters, the cursor always on the screen, and the window whole again after every byte.
+// characters, the cursor always on the screen, and the window back at the top-left after every byte.
 #include <cstdint>
 #include <cstdlib>
 

@@ -133,6 +133,7 @@ TEST_F(Riloscreen, ClearErrors) {
         {"board -o out.clr", 2, "at least one page file"},
         {"show one.img 1", 1, "pages 0 to 0, not 1"},
         {"show one.img x", 2, "PAGE must be a page number"},
+        {"show one.img -o x", 2, "unknown option -o"},
         {"show short", 1, "holds no whole screen"},
         {"png one.img -o out.png --font missing.psf", 1, "cannot open font missing.psf"},
         {"png one.img -o no/such/dir/out.png", 1, "cannot write no/such/dir/out.png"},

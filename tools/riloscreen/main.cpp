@@ -26,8 +26,8 @@ constexpr int kFailure = 1;
 const char* const kHelp = R"(Usage:
   riloscreen render [FILE] -o IMAGE
       Feeds every byte of FILE (standard input when FILE is absent or "-") through the
-      terminal's ANSI renderer onto a blank screen (blanks on light grey-on-black, cursor at
-      the top left) and writes the 4,000-byte screen image. A sequence still being collected
+      terminal's ANSI renderer onto a blank screen (every cell a blank in light grey on black,
+      the cursor at the top left) and writes the 4,000-byte screen image. A sequence still being collected
       at the end of the input is not drawn. Prints nothing.
   riloscreen board [--mono] -o BOARD PAGE...
       Renders each PAGE file (ANSI text; it ends at the first 1Ah byte, so a SAUCE record is
@@ -84,11 +84,11 @@ struct Arguments {
     std::string error;
 };
 
-Arguments Parse(int argc, char** argv, bool allowMono, bool allowFont) {
+Arguments Parse(int argc, char** argv, bool allowOutput, bool allowMono, bool allowFont) {
     Arguments a;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "-o" || arg == "--output" || (allowFont && arg == "--font")) {
+        if ((allowOutput && (arg == "-o" || arg == "--output")) || (allowFont && arg == "--font")) {
             if (i + 1 >= argc) {
                 a.error = arg + " needs a file name";
                 return a;
@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     const bool isBoard = command == "board", isPng = command == "png";
-    const Arguments a = Parse(argc, argv, isBoard, isPng);
+    const Arguments a = Parse(argc, argv, command != "show", isBoard, isPng);
     if (!a.error.empty()) return UsageError(a.error);
     if (command == "render") return Render(a);
     if (isBoard) return Board(a);
