@@ -24,14 +24,13 @@ bool Fill(TextIn& in) {
 
 int Peek(TextIn& in) { return Fill(in) ? static_cast<unsigned char>(in.buffer[in.pos]) : -1; }
 
-bool AtLineEnd(int c) { return c == '\r' || c == '\n'; }
+// A line ends at LF; a CR just before it belongs to the line end. A lone CR is an ordinary
+// character, so that a CR character field, written back as CR CR LF, reads back the same.
+bool AtLineEnd(int c) { return c == '\n'; }
 
-// Past the line end that starts at the current character (CR LF, LF or CR).
 void TakeLineEnd(TextIn& in) {
-    const int c = Peek(in);
-    if (c < 0) return;
+    if (Peek(in) < 0) return;
     ++in.pos;
-    if (c == '\r' && Peek(in) == '\n') ++in.pos;
     ++in.line;
 }
 
@@ -105,10 +104,15 @@ int16_t ReadInteger(TextIn& in) {
 
 std::string ReadText(TextIn& in, size_t maxLength) {
     std::string text;
+    size_t length = 0;
+    int last = -1;
     for (int c = Peek(in); c >= 0 && !AtLineEnd(c); c = Peek(in)) {
         if (text.size() < maxLength) text += static_cast<char>(c);
+        ++length;
+        last = c;
         ++in.pos;
     }
+    if (last == '\r' && length <= maxLength) text.pop_back();
     TakeLineEnd(in);
     return text;
 }
@@ -118,7 +122,7 @@ char ReadChar(TextIn& in) {
     if (c < 0) return kCtrlZ;
     if (AtLineEnd(c)) {
         TakeLineEnd(in);
-        return '\r';
+        return '\r';  // an empty line; a CR LF line end reads CR as its first character too
     }
     SkipRestOfLine(in);
     return static_cast<char>(c);

@@ -1,5 +1,5 @@
-// Text files line by line, as the game writes them: lines end with CR LF (a lone LF or CR is
-// taken as a line end too), integers in plain decimal. A read or write failure, and a malformed
+// Text files line by line, as the game writes them: lines end with CR LF (a lone LF is taken
+// as a line end too), integers in plain decimal. A read or write failure, and a malformed
 // or out-of-range integer, end the program with a run-time error naming the file and line.
 #pragma once
 #include <array>

@@ -88,15 +88,12 @@ int Track(int fd, Handle& handle) {
 
 }  // namespace
 
-std::string HostPath(std::string_view name) {
-    std::string path(name);
-    struct stat st;
-    if (path.empty() || ::lstat(path.c_str(), &st) == 0) return path;
-    std::string dir, base;
-    SplitPath(path, dir, base);
-    if (base.empty()) return path;
-    DIR* d = ::opendir(dir.c_str());
-    if (d == nullptr) return path;
+namespace {
+
+// The entry of `dir` whose name equals `base` but for case; empty when there is none.
+std::string MatchIgnoringCase(const std::string& dir, const std::string& base) {
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (d == nullptr) return {};
     std::string found;
     while (const dirent* e = ::readdir(d)) {
         if (::strcasecmp(e->d_name, base.c_str()) == 0) {
@@ -105,9 +102,39 @@ std::string HostPath(std::string_view name) {
         }
     }
     ::closedir(d);
-    if (found.empty()) return path;
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? found : path.substr(0, slash + 1) + found;
+    return found;
+}
+
+}  // namespace
+
+std::string HostPath(std::string_view name) {
+    std::string path(name);
+    struct stat st;
+    if (path.empty() || ::lstat(path.c_str(), &st) == 0) return path;
+    // Each part of the path as given where it exists, else its match ignoring case.
+    std::string resolved;
+    size_t at = 0;
+    if (path[0] == '/') {
+        resolved = "/";
+        at = 1;
+    }
+    while (at <= path.size()) {
+        size_t slash = path.find('/', at);
+        if (slash == std::string::npos) slash = path.size();
+        const std::string part = path.substr(at, slash - at);
+        if (!part.empty()) {
+            std::string candidate = resolved + part;
+            if (::lstat(candidate.c_str(), &st) != 0 && part != "." && part != "..") {
+                const std::string match = MatchIgnoringCase(resolved.empty() ? "." : resolved, part);
+                if (match.empty()) return path;
+                candidate = resolved + match;
+            }
+            resolved = candidate;
+            if (slash < path.size()) resolved += '/';
+        }
+        at = slash + 1;
+    }
+    return resolved;
 }
 
 int Open(std::string_view name, Access access, Handle& handle) {
