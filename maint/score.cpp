@@ -1,6 +1,7 @@
 #include "maint/score.h"
 
 #include <array>
+#include <charconv>
 #include <cstring>
 
 #include "maint/file_rewrite.h"
@@ -72,19 +73,26 @@ void CloseFile(pc::dos::Handle file, std::string_view name) {
     if (const int err = pc::dos::Close(file)) pc::RunError(err, name);
 }
 
-void WriteScoreLines(TextOut& out, RecordScan& scan) {
+// One line per record in file order: the name, padded to 30, games won, 14 spaces, games lost.
+void FormatScoreLines(std::string& rows) {
+    static RecordScan scan;
+    rows.clear();
+    const pc::dos::Handle file = OpenScoreFile(pc::dos::Access::Read);
+    StartScan(scan, file);
+    char number[4];
     while (const unsigned char* bytes = NextRecord(scan)) {
         const std::string_view name = StoredName(bytes);
-        WriteRaw(out, name);
-        if (name.size() < kNameColumn) WriteRaw(out, std::string_view("                              ", kNameColumn - name.size()));
-        WriteRaw(out, std::to_string(bytes[63]));
-        WriteRaw(out, "              ");
-        WriteLine(out, std::to_string(bytes[62]));
+        rows += name;
+        if (name.size() < kNameColumn) rows.append(kNameColumn - name.size(), ' ');
+        rows.append(number, std::to_chars(number, number + sizeof number, bytes[63]).ptr);
+        rows += "              ";
+        rows.append(number, std::to_chars(number, number + sizeof number, bytes[62]).ptr);
+        rows += "\r\n";
     }
+    CloseFile(file, ScoreFileName);
 }
 
-// One hall-of-fame file: its header, then a line per record in file order.
-void WriteHallFile(TextOut& out, const std::string& path, bool ansi, RecordScan& scan) {
+void BeginHallFile(TextOut& out, const std::string& path) {
     if (path.empty()) {
         out.handle = -1;
         out.name = "standard output";
@@ -92,30 +100,22 @@ void WriteHallFile(TextOut& out, const std::string& path, bool ansi, RecordScan&
     } else {
         BeginRewrite(out, path);
     }
-    if (ansi) {
-        WriteRaw(out, kEsc);
-        WriteRaw(out, "[31m");
-    }
-    WriteLine(out, kTitle);
-    WriteLine(out, kUnderline);
-    WriteLine(out, " ");
-    if (ansi) {
-        WriteRaw(out, kEsc);
-        WriteRaw(out, "[32mPlayer\"s Name");
-        WriteRaw(out, kEsc);
-        WriteLine(out, "[33m           Games Won      Games Lost");
-    } else {
-        WriteLine(out, kColumns);
-    }
-    const pc::dos::Handle file = OpenScoreFile(pc::dos::Access::Read);
-    StartScan(scan, file);
-    WriteScoreLines(out, scan);
-    CloseFile(file, ScoreFileName);
+}
+
+void FinishHallFile(TextOut& out, const std::string& path) {
     if (path.empty())
         FlushText(out);
     else
         FinishRewrite(out);
 }
+
+// What FindPlayer learnt on a scan that ran to the end: the first free record, for FreeSlot.
+struct ScanMemo {
+    pc::dos::Handle file = -1;
+    uint32_t size = 0;
+    int firstFree = 0;
+};
+ScanMemo LastFullScan;
 
 }  // namespace
 
@@ -135,24 +135,35 @@ ScoreRecord DecodeScoreRecord(const unsigned char* bytes) {
 int FindPlayer(pc::dos::Handle file, std::string_view name) {
     name = name.substr(0, std::min(name.size(), ScoreNameLength));
     static RecordScan scan;
+    LastFullScan = {};
     StartScan(scan, file);
-    int found = 0;
+    int found = 0, firstFree = 0;
     while (const unsigned char* bytes = NextRecord(scan)) {
-        if (StoredName(bytes) == name) {
+        const std::string_view stored = StoredName(bytes);
+        if (stored == name) {
             found = scan.number;
             break;
         }
+        if (firstFree == 0 && stored == FreeRecordName) firstFree = scan.number;
     }
+    if (found == 0) LastFullScan = {file, scan.size, firstFree};
     screen::console::ConsoleWriteLine("usernum=" + std::to_string(found));
     return found;
 }
 
 int FreeSlot(pc::dos::Handle file) {
-    const int free = FindPlayer(file, FreeRecordName);
-    if (free > 0) return free;
     uint32_t size = 0;
     if (const int err = pc::dos::FileSize(file, size)) pc::RunError(err, ScoreFileName);
-    return static_cast<int>(size / ScoreRecordSize) + 1;
+    int free = 0;
+    if (LastFullScan.file == file && LastFullScan.size == size) {
+        // The scan just made went through every record unchanged since: it saw the free one.
+        free = LastFullScan.firstFree;
+        screen::console::ConsoleWriteLine("usernum=" + std::to_string(free));
+    } else {
+        free = FindPlayer(file, FreeRecordName);
+    }
+    LastFullScan = {};
+    return free > 0 ? free : static_cast<int>(size / ScoreRecordSize) + 1;
 }
 
 void RecordResult(std::string_view name, bool won) {
@@ -185,9 +196,28 @@ void RecordResult(std::string_view name, bool won) {
 
 void WriteHallOfFame() {
     static TextOut out;
-    static RecordScan scan;
-    WriteHallFile(out, HallTextPath, false, scan);
-    WriteHallFile(out, HallAnsiPath, true, scan);
+    static std::string rows;
+    BeginHallFile(out, HallTextPath);
+    WriteLine(out, kTitle);
+    WriteLine(out, kUnderline);
+    WriteLine(out, " ");
+    WriteLine(out, kColumns);
+    FormatScoreLines(rows);
+    WriteRaw(out, rows);
+    FinishHallFile(out, HallTextPath);
+
+    BeginHallFile(out, HallAnsiPath);
+    WriteRaw(out, kEsc);
+    WriteRaw(out, "[31m");
+    WriteLine(out, kTitle);
+    WriteLine(out, kUnderline);
+    WriteLine(out, " ");
+    WriteRaw(out, kEsc);
+    WriteRaw(out, "[32mPlayer\"s Name");
+    WriteRaw(out, kEsc);
+    WriteLine(out, "[33m           Games Won      Games Lost");
+    WriteRaw(out, rows);  // the score file is unchanged since the rows were listed
+    FinishHallFile(out, HallAnsiPath);
 }
 
 }  // namespace maint
