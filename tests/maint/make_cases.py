@@ -131,10 +131,24 @@ def small_cases():
     after = dict(files)
     write_case("undeletable-game", files, after, status=5, stderr="Runtime error 5 at rilo2\n", as_user=True)
 
-    # After 1999 today's day number is 0: nothing expires, nothing is overdue.
+    # After 1999 today's day number is 0: nothing expires, nothing is overdue. A game whose
+    # players are all out goes without a result, so the hall of fame stays as it was.
     files = {"rilomain.ctl": ctl(), "rilo1": waiting("01/01/90"),
-             "rilo2": in_play([player("Ann", last_turn="01/01/90"), player("Ben")], end_day=5)}
-    write_case("year-2001", files, dict(files), date="2001-03-04 10:00:00")
+             "rilo2": in_play([player("Ann", last_turn="01/01/90"), player("Ben")], end_day=5),
+             "hall.txt": b"kept\r\n", "hall.ans": b"kept too\r\n", "score.dat": score_record("Ann", won=3)}
+    after = dict(files)
+    files["rilo3"] = in_play([player("Cy", out=1), player("Di", out=1)])
+    files["log3"] = b"log\r\n"
+    write_case("year-2001", files, after, date="2001-03-04 10:00:00")
+
+    # An overdue game where nobody has more than nothing: the player put out earlier wins too.
+    game = in_play([player("Out Earlier", cash=0, out=1), player("Broke", cash=-50), player("Zero", cash=0)],
+                   end_day=3000)
+    files = {"rilomain.ctl": ctl(), "rilo7": game, "log7": b"log\r\n"}
+    rows = [("Out Earlier", 1, 0), ("Broke", 0, 1), ("Zero", 1, 0)]
+    after = {"rilomain.ctl": ctl(), "score.dat": b"".join(score_record(n, won=w, lost=l) for n, w, l in rows),
+             "hall.txt": hall_text(rows), "hall.ans": hall_ansi(rows)}
+    write_case("overdue-nobody-richer", files, after, stdout="usernum=0\n" * 6)
 
     # Empty hall paths: both lists go to standard output.
     files = {"rilomain.ctl": ctl(text="", ansi=""), "rilo3": in_play([player("Ann"), player("Ben", out=1)])}
