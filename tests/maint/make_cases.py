@@ -38,7 +38,8 @@ def hall_ansi(rows):
             + b"           Games Won      Games Lost" + CRLF + hall_rows(rows))
 
 
-def write_case(name, before, after, status=0, stdout="", stderr="", date=TODAY, modes=None, as_user=False):
+def write_case(name, before, after, status=0, stdout="", stderr="", date=TODAY, modes=None, as_user=False,
+               file_size_limit=None):
     root = os.path.join(HERE, "cases", name)
     shutil.rmtree(root, ignore_errors=True)
     for side, files in (("before", before), ("after", after)):
@@ -47,6 +48,8 @@ def write_case(name, before, after, status=0, stdout="", stderr="", date=TODAY, 
             with open(os.path.join(root, side, fname), "wb") as f:
                 f.write(data)
     meta = dict(date=date, status=status, stdout=stdout, stderr=stderr, modes=modes or {}, as_user=as_user)
+    if file_size_limit:
+        meta["file_size_limit"] = file_size_limit
     with open(os.path.join(root, "case.json"), "w") as f:
         json.dump(meta, f, indent=2)
         f.write("\n")
@@ -140,6 +143,16 @@ def small_cases():
     files["rilo3"] = in_play([player("Cy", out=1), player("Di", out=1)])
     files["log3"] = b"log\r\n"
     write_case("year-2001", files, after, date="2001-03-04 10:00:00")
+
+    # The disk fills while the hall of fame is written: the old one stays whole, no new file
+    # is left behind; the results already counted stay counted.
+    regulars = [score_record(f"Regular {i:03d}", won=1) for i in range(200)]
+    score = score_record("Ann", won=1) + score_record("Ben", lost=2) + b"".join(regulars)
+    files = {"rilomain.ctl": ctl(), "score.dat": score, "hall.txt": b"the old hall\r\n",
+             "rilo2": in_play([player("Ann"), player("Ben", out=1)])}
+    after = dict(files, **{"score.dat": score_record("Ann", won=2) + score_record("Ben", lost=3) + b"".join(regulars)})
+    write_case("disk-full-hall-of-fame", files, after, status=101, stdout="usernum=1\nusernum=2\n",
+               stderr="Runtime error 101 at hall.txt\n", file_size_limit=8192)
 
     # An overdue game where nobody has more than nothing: the player put out earlier wins too.
     game = in_play([player("Out Earlier", cash=0, out=1), player("Broke", cash=-50), player("Zero", cash=0)],

@@ -5,7 +5,9 @@ standard error and exit status.  Usage: run_case.py RILOMAIN CASE_DIR"""
 import difflib
 import json
 import os
+import resource
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -32,7 +34,15 @@ def main():
                 os.chmod(tmp, 0o755)
                 cmd = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] + cmd
             os.chmod(work, 0o555)
-        run = subprocess.run(cmd, cwd=work, env=env, capture_output=True, timeout=60)
+        limit = meta.get("file_size_limit")
+
+        def full_disk():
+            # Writes past the limit fail as on a full disk (EFBIG), instead of killing the run.
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+
+        run = subprocess.run(cmd, cwd=work, env=env, capture_output=True, timeout=60,
+                             preexec_fn=full_disk if limit else None)
         os.chmod(work, 0o755)
         if run.returncode != meta["status"]:
             failures.append(f"exit status {run.returncode}, expected {meta['status']}")
