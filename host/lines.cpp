@@ -1,6 +1,58 @@
-// Placeholder until the host lines land.
 #include "host/lines.h"
 
+#include <sys/stat.h>
+
+#include "host/line_exec.h"
+#include "host/line_serial.h"
+#include "host/line_tcp.h"
+#include "host/line_telnet.h"
+
 namespace host {
-LineSet OpenLines(const Settings&) { return {}; }
+namespace {
+
+bool StartsWith(const std::string& s, std::string_view prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+
+}  // namespace
+
+std::unique_ptr<pc::SerialLine> OpenLine(const std::string& spec, std::string& error) {
+    if (StartsWith(spec, "serial:")) return OpenSerialLine(spec.substr(7), error);
+    if (StartsWith(spec, "/dev/")) return OpenSerialLine(spec, error);
+    if (StartsWith(spec, "tcp:")) {
+        auto line = OpenTcpLine(spec.substr(4), error);
+        if (!line) error = spec + ": " + error;
+        return line;
+    }
+    if (StartsWith(spec, "telnet:")) {
+        auto line = OpenTelnetLine(spec.substr(7), error);
+        if (!line) error = spec + ": " + error;
+        return line;
+    }
+    if (StartsWith(spec, "exec:")) {
+        auto line = OpenExecLine(spec.substr(5), error);
+        if (!line) error = spec + ": " + error;
+        return line;
+    }
+    error = "'" + spec + "' is not a line (use /dev/..., serial:/dev/..., tcp:HOST:PORT, telnet:HOST:PORT or exec:COMMAND)";
+    return nullptr;
+}
+
+LineSet OpenLines(const Settings& settings) {
+    LineSet set;
+    for (int i = 0; i < 4; ++i) {
+        const std::string& spec = settings.com[i];
+        if (spec.empty()) {
+            // Unset: the machine's own port when there is one that opens, silently nothing otherwise.
+            const std::string path = "/dev/ttyS" + std::to_string(i);
+            struct stat st;
+            if (::stat(path.c_str(), &st) != 0) continue;
+            std::string ignored;
+            set.lines[i] = OpenSerialLine(path, ignored);
+            continue;
+        }
+        set.lines[i] = OpenLine(spec, set.failures[i]);
+        if (set.lines[i]) set.failures[i].clear();
+    }
+    return set;
+}
+
 }  // namespace host
