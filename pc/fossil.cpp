@@ -145,7 +145,8 @@ void Serve(Regs& r) {
         Pump(p);  // room again: flow control may let the far end go on
         break;
     case 0x03:
-        IdlePoint();  // a program polling status is a program that may be idle
+        // A program polling an empty buffer may be idle; one with data waiting is not.
+        if (p.rx.Empty()) IdlePoint();
         r.ax = Status(p);
         p.overrun = false;
         break;
