@@ -1,6 +1,7 @@
 #include "host/line_serial.h"
 
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -96,6 +97,16 @@ void SerialDeviceLine::SetModemControl(bool dtr, bool rts) {
     ioctl(fd_, rts ? TIOCMBIS : TIOCMBIC, &rtsBit);
 }
 
+bool HasUart(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    serial_struct info{};
+    // The kernel makes ttyS nodes for ports it has no chip behind; those say PORT_UNKNOWN.
+    const bool present = ioctl(fd, TIOCGSERIAL, &info) == 0 && info.type != PORT_UNKNOWN;
+    ::close(fd);
+    return present;
+}
+
 std::unique_ptr<pc::SerialLine> OpenSerialLine(const std::string& path, std::string& error) {
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -108,9 +119,8 @@ std::unique_ptr<pc::SerialLine> OpenSerialLine(const std::string& path, std::str
         ::close(fd);
         return nullptr;
     }
-    auto line = std::make_unique<SerialDeviceLine>(fd, path);
-    line->SetFormat({});
-    return line;
+    // Speed and framing stay as they are until the program programs its port.
+    return std::make_unique<SerialDeviceLine>(fd, path);
 }
 
 }  // namespace host

@@ -37,6 +37,9 @@ unsigned NearestSpeed(uint32_t bitsPerSecond);
 // Raw mode with the port's speed and framing.
 void ApplyFormat(termios& t, const pc::LineFormat& format);
 
+// True when a serial device node has a UART behind it.
+bool HasUart(const std::string& path);
+
 std::unique_ptr<pc::SerialLine> OpenSerialLine(const std::string& path, std::string& error);
 
 }  // namespace host

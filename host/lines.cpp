@@ -44,7 +44,7 @@ LineSet OpenLines(const Settings& settings) {
             // Unset: the machine's own port when there is one that opens, silently nothing otherwise.
             const std::string path = "/dev/ttyS" + std::to_string(i);
             struct stat st;
-            if (::stat(path.c_str(), &st) != 0) continue;
+            if (::stat(path.c_str(), &st) != 0 || !HasUart(path)) continue;
             std::string ignored;
             set.lines[i] = OpenSerialLine(path, ignored);
             continue;

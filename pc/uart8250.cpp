@@ -12,8 +12,8 @@ constexpr uint64_t kCatchUpNs = 20'000'000;
 
 Uart8250::Uart8250(SerialLine* line, int irq, int source) : line_(line), irq_(irq), source_(source) {
     msr_ = ModemLines();
+    // The line keeps its own settings until the program programs the port.
     lastFormat_ = Format();
-    line_->SetFormat(lastFormat_);
 }
 
 LineFormat Uart8250::Format() const {
@@ -89,6 +89,12 @@ void Uart8250::UpdateIrq() {
                          ((ier_ & UART_IER_ERBFI) && (lsr_ & UART_LSR_DR)) ||
                          ((ier_ & UART_IER_ETBEI) && thrIpending_) || ((ier_ & UART_IER_EDSSI) && (msr_ & 0x0F));
     pic::SetLine(irq_, source_, pending && (mcr_ & UART_MCR_OUT2));
+}
+
+void Uart8250::SetIrq(int irq) {
+    pic::SetLine(irq_, source_, false);
+    irq_ = irq;
+    UpdateIrq();
 }
 
 uint8_t Uart8250::In(uint16_t offset) {

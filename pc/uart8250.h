@@ -85,6 +85,8 @@ public:
     uint64_t CharTimeNs() const;
     LineFormat Format() const;
     SerialLine* Line() const { return line_; }
+    // Moves the card's interrupt jumper to another line of the first 8259.
+    void SetIrq(int irq);
 
 private:
     void UpdateIrq();

@@ -80,12 +80,17 @@ TEST(Lines, UnreachableLinesLeaveNothingAndSayWhy) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.spec);
-        host::Settings settings;
-        settings.com[1] = c.spec;
-        host::LineSet set = host::OpenLines(settings);
-        EXPECT_EQ(set.lines[1], nullptr);
-        EXPECT_NE(set.failures[1].find(c.reason), std::string::npos) << set.failures[1];
-        for (int i : {0, 2, 3}) EXPECT_TRUE(set.failures[i].empty());
+        std::string error;
+        EXPECT_EQ(host::OpenLine(c.spec, error), nullptr);
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+    // Through the settings: every port configured, so no machine port is opened by default.
+    host::Settings settings;
+    for (int i = 0; i < 4; ++i) settings.com[i] = cases[i].spec;
+    host::LineSet set = host::OpenLines(settings);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(set.lines[i], nullptr);
+        EXPECT_NE(set.failures[i].find(cases[i].reason), std::string::npos) << set.failures[i];
     }
 }
 

@@ -16,6 +16,11 @@ struct Uart8250Test : ::testing::Test {
     void SetUp() override { pc::PowerOn({.com = {&line, nullptr, nullptr, nullptr}, .virtualClock = true}); }
 };
 
+TEST_F(Uart8250Test, TheLineKeepsItsSettingsUntilThePortIsProgrammed) {
+    EXPECT_TRUE(line.Formats().empty());
+    EXPECT_EQ(line.ModemControlCalls(), 0);
+}
+
 TEST_F(Uart8250Test, ABaseWithNothingBehindItReadsFF) {
     RunPortScript(line, {"in 2F8 FF", "in 2FD FF", "in 3EE FF", "in 2EE FF", "in 3FD 60"});
 }
@@ -85,8 +90,8 @@ TEST_F(Uart8250Test, LineControlAndDivisorSetTheLinesFormat) {
         uint16_t divisor;
         pc::LineFormat want;
     } cases[] = {
-        {0x03, 12, {9600, 8, 'N', 1}},   {0x1A, 96, {1200, 7, 'E', 1}}, {0x0B, 1047, {110, 8, 'O', 1}},
-        {0x07, 2, {57600, 8, 'N', 2}},   {0x38, 3, {38400, 5, 'S', 1}}, {0x2A, 48, {2400, 7, 'M', 1}},
+        {0x1A, 96, {1200, 7, 'E', 1}}, {0x0B, 1047, {110, 8, 'O', 1}}, {0x07, 2, {57600, 8, 'N', 2}},
+        {0x38, 3, {38400, 5, 'S', 1}}, {0x2A, 48, {2400, 7, 'M', 1}},  {0x03, 12, {9600, 8, 'N', 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lcr);
@@ -97,6 +102,7 @@ TEST_F(Uart8250Test, LineControlAndDivisorSetTheLinesFormat) {
         EXPECT_EQ(pc::inb(0x3F9), c.divisor >> 8);
         pc::outb(0x3FB, c.lcr);
         EXPECT_EQ(pc::inb(0x3FB), c.lcr);
+        ASSERT_FALSE(line.Formats().empty());
         const pc::LineFormat got = line.Formats().back();
         EXPECT_EQ(got.bitsPerSecond, c.want.bitsPerSecond);
         EXPECT_EQ(got.dataBits, c.want.dataBits);

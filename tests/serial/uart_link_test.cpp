@@ -206,12 +206,16 @@ TEST_F(UartLinkTest, IndicesReturnToZeroAfter1025Bytes) {
 }
 
 TEST_F(UartLinkTest, IrqOptionMovesOnlyItsPort) {
+    pc::uart::At(1)->SetIrq(5);  // COM2's card jumpered to IRQ 5
     link::PortIrq[2] = 5;
     ASSERT_TRUE(link::OpenPort(2, 9600));
     EXPECT_EQ(pc::GetIntVec(0x0D), &link::ReceiveInterrupt);
     EXPECT_EQ(pc::GetIntVec(0x0B), nullptr);
     EXPECT_EQ(pc::pic::Imr(), 0xB8 & ~0x20);
     EXPECT_EQ(link::PortIrq[1], 4);
+    com2.Push("irq5");
+    DrainLine(com2);
+    EXPECT_EQ(ReadAll(), "irq5");
     link::ClosePort();
     EXPECT_EQ(pc::pic::Imr(), 0xB8);
     EXPECT_EQ(pc::GetIntVec(0x0D), nullptr);
