@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,7 +17,10 @@ bool MakeNonBlocking(int fd) {
     return fcntl(fd, F_SETFD, FD_CLOEXEC) == 0;
 }
 
-FdLine::FdLine(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+FdLine::FdLine(int fd, std::string name) : fd_(fd), name_(std::move(name)) {
+    struct stat st;
+    isSocket_ = fstat(fd_, &st) == 0 && S_ISSOCK(st.st_mode);
+}
 
 FdLine::~FdLine() {
     if (fd_ >= 0) ::close(fd_);
@@ -34,7 +39,8 @@ bool FdLine::FlushOut() {
     while (fd_ >= 0 && !outgoing_.Empty()) {
         size_t length = 0;
         const uint8_t* data = outgoing_.Contiguous(length);
-        const ssize_t n = ::write(fd_, data, length);
+        // A far end that has gone must show as a hang-up, not end the program with SIGPIPE.
+        const ssize_t n = isSocket_ ? ::send(fd_, data, length, MSG_NOSIGNAL) : ::write(fd_, data, length);
         if (n > 0) {
             outgoing_.Drop(static_cast<size_t>(n));
             moved = true;
@@ -42,14 +48,16 @@ bool FdLine::FlushOut() {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-        Hangup();  // EPIPE, ECONNRESET, EIO: the far end is gone
+        // EPIPE, ECONNRESET, EIO: the far end is gone. What it sent before it went is still
+        // there to read, and the port should have it.
+        ReadAvailable();
+        Hangup();
     }
     return moved;
 }
 
-bool FdLine::Poll() {
-    if (fd_ < 0) return false;
-    bool moved = FlushOut();
+bool FdLine::ReadAvailable() {
+    bool moved = false;
     // Read no more than there is room for: what is not taken waits in the kernel, not lost.
     uint8_t chunk[4096];
     while (fd_ >= 0 && received_.Room() > 0) {
@@ -63,9 +71,17 @@ bool FdLine::Poll() {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-        Hangup();  // end of file, or EIO once a pty's other side has closed
-        moved = true;
+        ended_ = true;  // end of file, or an error such as EIO once a pty's other side has closed
+        return true;
     }
+    return moved;
+}
+
+bool FdLine::Poll() {
+    if (fd_ < 0) return false;
+    bool moved = FlushOut();
+    moved |= ReadAvailable();
+    if (ended_) Hangup();
     if (!outgoing_.Empty()) moved |= FlushOut();
     return moved;
 }

@@ -35,9 +35,13 @@ protected:
     void Queue(const uint8_t* data, size_t length);    // towards the descriptor, as they are
     void Hangup();
     bool FlushOut();
+    // Reads what the descriptor holds, as far as there is room; marks the end when it comes.
+    bool ReadAvailable();
 
     int fd_;
     std::string name_;
+    bool isSocket_ = false;
+    bool ended_ = false;
     bool dtr_ = true;
     pc::ByteRing<64 * 1024> received_;
     pc::ByteRing<64 * 1024> outgoing_;

@@ -21,7 +21,6 @@ struct Port {
     bool xoffReceived = false;  // the far end asked us to stop sending
     bool xoffSent = false;      // we asked the far end to stop
     bool rtsLow = false;        // RTS dropped to hold the far end back
-    bool overrun = false;
     ByteRing<kReceiveBufferSize> rx;
     ByteRing<kTransmitBufferSize> tx;
 };
@@ -93,7 +92,7 @@ struct Driver final : Device {
 uint16_t Status(const Port& p) {
     uint8_t ah = 0, al = kStatusAlways;
     if (!p.rx.Empty()) ah |= kStatusRda;
-    if (p.overrun) ah |= kStatusOverrun;
+    // Never an overrun: a full buffer leaves the bytes waiting on the line.
     if (!p.tx.Full()) ah |= kStatusThre;
     if (p.tx.Empty()) ah |= kStatusTsre;
     if (p.line->Dcd()) al |= kStatusDcd;
@@ -148,7 +147,6 @@ void Serve(Regs& r) {
         // A program polling an empty buffer may be idle; one with data waiting is not.
         if (p.rx.Empty()) IdlePoint();
         r.ax = Status(p);
-        p.overrun = false;
         break;
     case 0x04:
         p.active = true;
@@ -178,7 +176,7 @@ void PowerOn(const std::array<SerialLine*, 4>& lines) {
         p.line = lines[i];
         p.active = false;
         p.flow = 0;
-        p.xoffReceived = p.xoffSent = p.rtsLow = p.overrun = false;
+        p.xoffReceived = p.xoffSent = p.rtsLow = false;
         p.rx.Clear();
         p.tx.Clear();
         any |= p.line != nullptr;

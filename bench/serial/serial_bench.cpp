@@ -5,11 +5,15 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -91,12 +95,13 @@ void FossilThroughput(double seconds) {
                 ++bytes;
             }
     }
-    printf("fossil receive, unpaced: %.0f bytes/s\n", bytes / Seconds(start));
+    printf("fossil receive from an endless line: %.0f bytes/s\n", bytes / Seconds(start));
     serial::fossil::ClosePort(0);
 }
 
-void IdleCpu(double seconds) {
-    const int server = socket(AF_INET, SOCK_STREAM, 0);
+// A listening socket on 127.0.0.1 and a line of `kind` connected to it; the far end's fd in `peer`.
+std::unique_ptr<pc::SerialLine> LoopbackLine(const char* kind, int& server, int& peer) {
+    server = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -105,12 +110,55 @@ void IdleCpu(double seconds) {
     socklen_t len = sizeof a;
     getsockname(server, reinterpret_cast<sockaddr*>(&a), &len);
     std::string error;
-    auto line = host::OpenLine("tcp:127.0.0.1:" + std::to_string(ntohs(a.sin_port)), error);
+    auto line = host::OpenLine(std::string(kind) + ":127.0.0.1:" + std::to_string(ntohs(a.sin_port)), error);
     if (!line) {
-        printf("idle: cannot connect: %s\n", error.c_str());
-        return;
+        printf("cannot connect: %s\n", error.c_str());
+        return nullptr;
     }
-    const int peer = accept(server, nullptr, nullptr);
+    peer = accept(server, nullptr, nullptr);
+    return line;
+}
+
+// A BBS that sends as fast as the socket takes it, over telnet; the program drains it through FOSSIL.
+void FossilOverTelnet(double seconds) {
+    int server = -1, peer = -1;
+    auto line = LoopbackLine("telnet", server, peer);
+    if (!line) return;
+    std::atomic<bool> stop{false};
+    std::thread bbs([&] {
+        std::string blob(64 * 1024, 'x');
+        while (!stop) {
+            pollfd p{peer, POLLOUT, 0};
+            if (poll(&p, 1, 50) == 1 && write(peer, blob.data(), blob.size()) < 0) break;
+        }
+    });
+    pc::PowerOn({.serial = pc::SerialHardware::Fossil, .com = {line.get(), nullptr, nullptr, nullptr}});
+    UsePollingIdleWait({line.get()});
+    serial::fossil::OpenPort(0);
+    serial::fossil::SetHardwareFlow(0, false);
+    uint64_t bytes = 0;
+    const auto start = Clock::now();
+    while (Seconds(start) < seconds) {
+        if (serial::fossil::ByteWaiting(0)) {
+            serial::fossil::ReadByte(0);
+            ++bytes;
+        } else {
+            pc::IdlePoint();
+        }
+    }
+    const double rate = bytes / Seconds(start);
+    stop = true;
+    shutdown(peer, SHUT_RDWR);
+    bbs.join();
+    printf("fossil receive over telnet on loopback: %.0f bytes/s\n", rate);
+    close(peer);
+    close(server);
+}
+
+void IdleCpu(double seconds) {
+    int server = -1, peer = -1;
+    auto line = LoopbackLine("tcp", server, peer);
+    if (!line) return;
     pc::PowerOn({.com = {line.get(), nullptr, nullptr, nullptr}});
     UsePollingIdleWait({line.get()});
     serial::uart::StartLink();
@@ -134,9 +182,12 @@ void IdleCpu(double seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    signal(SIGPIPE, SIG_IGN);  // the BBS thread writes into a socket the line may have closed
+    setvbuf(stdout, nullptr, _IOLBF, 0);
     const double seconds = argc > 1 ? atof(argv[1]) : 3.0;
     UartRate(seconds);
     FossilThroughput(seconds);
+    FossilOverTelnet(seconds);
     IdleCpu(seconds);
     return 0;
 }

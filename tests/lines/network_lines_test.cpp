@@ -47,6 +47,11 @@ TEST(TcpLine, FarEndClosingDropsCarrierAfterTheLastBytes) {
     ASSERT_TRUE(line && server.Accept());
     server.Send("bye");
     server.Close();
+    // Writing into the closed connection gets a reset, then EPIPE: a hang-up, never SIGPIPE.
+    for (int i = 0; i < 3; ++i) {
+        line->SendByte('x');
+        usleep(20'000);
+    }
     EXPECT_TRUE(rilo_test::PollUntil(*line, [&] { return !line->Dcd(); }));
     EXPECT_EQ(TakeBytes(*line, 3), "bye");
     line->SendByte('x');  // into a line with no carrier: nothing happens
