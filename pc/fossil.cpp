@@ -1,6 +1,5 @@
 #include "pc/fossil.h"
 
-#include <memory>
 
 #include "pc/byte_ring.h"
 #include "pc/cpu.h"
