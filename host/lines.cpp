@@ -14,33 +14,33 @@ bool StartsWith(const std::string& s, std::string_view prefix) { return s.compar
 
 }  // namespace
 
-std::unique_ptr<pc::SerialLine> OpenLine(const std::string& spec, std::string& error) {
-    if (StartsWith(spec, "serial:")) return OpenSerialLine(spec.substr(7), error);
-    if (StartsWith(spec, "/dev/")) return OpenSerialLine(spec, error);
-    if (StartsWith(spec, "tcp:")) {
-        auto line = OpenTcpLine(spec.substr(4), error);
-        if (!line) error = spec + ": " + error;
+std::unique_ptr<pc::SerialLine> OpenLine(const std::string& setting, std::string& error) {
+    if (StartsWith(setting, "serial:")) return OpenSerialLine(setting.substr(7), error);
+    if (StartsWith(setting, "/dev/")) return OpenSerialLine(setting, error);
+    if (StartsWith(setting, "tcp:")) {
+        auto line = OpenTcpLine(setting.substr(4), error);
+        if (!line) error = setting + ": " + error;
         return line;
     }
-    if (StartsWith(spec, "telnet:")) {
-        auto line = OpenTelnetLine(spec.substr(7), error);
-        if (!line) error = spec + ": " + error;
+    if (StartsWith(setting, "telnet:")) {
+        auto line = OpenTelnetLine(setting.substr(7), error);
+        if (!line) error = setting + ": " + error;
         return line;
     }
-    if (StartsWith(spec, "exec:")) {
-        auto line = OpenExecLine(spec.substr(5), error);
-        if (!line) error = spec + ": " + error;
+    if (StartsWith(setting, "exec:")) {
+        auto line = OpenExecLine(setting.substr(5), error);
+        if (!line) error = setting + ": " + error;
         return line;
     }
-    error = "'" + spec + "' is not a line (use /dev/..., serial:/dev/..., tcp:HOST:PORT, telnet:HOST:PORT or exec:COMMAND)";
+    error = "'" + setting + "' is not a line (use /dev/..., serial:/dev/..., tcp:HOST:PORT, telnet:HOST:PORT or exec:COMMAND)";
     return nullptr;
 }
 
 LineSet OpenLines(const Settings& settings) {
     LineSet set;
     for (int i = 0; i < 4; ++i) {
-        const std::string& spec = settings.com[i];
-        if (spec.empty()) {
+        const std::string& setting = settings.com[i];
+        if (setting.empty()) {
             // Unset: the machine's own port when there is one that opens, silently nothing otherwise.
             const std::string path = "/dev/ttyS" + std::to_string(i);
             struct stat st;
@@ -49,7 +49,7 @@ LineSet OpenLines(const Settings& settings) {
             set.lines[i] = OpenSerialLine(path, ignored);
             continue;
         }
-        set.lines[i] = OpenLine(spec, set.failures[i]);
+        set.lines[i] = OpenLine(setting, set.failures[i]);
         if (set.lines[i]) set.failures[i].clear();
     }
     return set;

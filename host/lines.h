@@ -15,7 +15,7 @@ struct LineSet {
 };
 
 // Opens one line from its setting; null with `error` set when it cannot be reached.
-std::unique_ptr<pc::SerialLine> OpenLine(const std::string& spec, std::string& error);
+std::unique_ptr<pc::SerialLine> OpenLine(const std::string& setting, std::string& error);
 
 // Opens what RILO_COMn names; unset means /dev/ttySn-1 when it exists, else nothing.
 LineSet OpenLines(const Settings& settings);

@@ -18,9 +18,9 @@ using rilo_test::AllByteValues;
 using rilo_test::PollUntil;
 using rilo_test::TakeBytes;
 
-std::unique_ptr<pc::SerialLine> Open(const std::string& spec) {
+std::unique_ptr<pc::SerialLine> Open(const std::string& setting) {
     std::string error;
-    auto line = host::OpenLine(spec, error);
+    auto line = host::OpenLine(setting, error);
     EXPECT_TRUE(line) << error;
     return line;
 }

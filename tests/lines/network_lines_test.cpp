@@ -17,9 +17,9 @@ using rilo_test::AllByteValues;
 using rilo_test::LoopbackServer;
 using rilo_test::TakeBytes;
 
-std::unique_ptr<pc::SerialLine> Open(const std::string& spec) {
+std::unique_ptr<pc::SerialLine> Open(const std::string& setting) {
     std::string error;
-    auto line = host::OpenLine(spec, error);
+    auto line = host::OpenLine(setting, error);
     EXPECT_TRUE(line) << error;
     return line;
 }
@@ -74,7 +74,7 @@ TEST(Lines, UnreachableLinesLeaveNothingAndSayWhy) {
         freePort = closed.Port();
     }
     struct Case {
-        std::string spec, reason;
+        std::string setting, reason;
     } cases[] = {
         {"tcp:127.0.0.1:" + std::to_string(freePort), "Connection refused"},
         {"telnet:127.0.0.1:" + std::to_string(freePort), "Connection refused"},
@@ -84,14 +84,14 @@ TEST(Lines, UnreachableLinesLeaveNothingAndSayWhy) {
         {"modem:5551212", "is not a line"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.spec);
+        SCOPED_TRACE(c.setting);
         std::string error;
-        EXPECT_EQ(host::OpenLine(c.spec, error), nullptr);
+        EXPECT_EQ(host::OpenLine(c.setting, error), nullptr);
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }
     // Through the settings: every port configured, so no machine port is opened by default.
     host::Settings settings;
-    for (int i = 0; i < 4; ++i) settings.com[i] = cases[i].spec;
+    for (int i = 0; i < 4; ++i) settings.com[i] = cases[i].setting;
     host::LineSet set = host::OpenLines(settings);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(set.lines[i], nullptr);
