@@ -29,15 +29,14 @@ int windowLeft = 0, windowTop = 0, windowRight = kColumns - 1, windowBottom = kR
 uint8_t attribute = 0x07;
 uint8_t startMode = 3;
 uint8_t startAttribute = 0x07;
-uint8_t* adapterMemory = nullptr;  // set at start-up
 uint8_t* const biosData = pc::video::Memory(pc::video::kBiosDataSegment);
+uint8_t* const colourMemory = pc::video::Memory(pc::video::kColourSegment);
+uint8_t* const monoMemory = pc::video::Memory(pc::video::kMonoSegment);
 bool scanCodePending = false;  // NextKey gave an extended key's 0; its scan code comes next
 uint8_t pendingScanCode = 0;
 
-// The adapter's own memory: B000h in mode 7, B800h otherwise.
-void UseAdapterFor(uint8_t mode) {
-    adapterMemory = pc::video::Memory(mode == 7 ? pc::video::kMonoSegment : pc::video::kColourSegment);
-}
+// The adapter's own memory for the mode the BIOS is in: B000h in mode 7, B800h otherwise.
+uint8_t* AdapterMemory() { return biosData[pc::video::bda::kVideoMode] == 7 ? monoMemory : colourMemory; }
 
 uint8_t CurrentMode() {
     pc::Regs r;
@@ -51,7 +50,6 @@ void SetMode(uint8_t mode) {
     r.SetAH(pc::video::bios::kSetMode);
     r.SetAL(mode);
     pc::Intr(kVideoInt, r);
-    UseAdapterFor(mode);
 }
 
 struct Position {
@@ -119,7 +117,7 @@ void ScrollUp(int lines, int left, int top, int right, int bottom) {
     const int height = bottom - top + 1;
     const int width = right - left + 1;
     if (lines == 0 || lines > height) lines = height;
-    uint8_t* origin = adapterMemory + (top * kColumns + left) * 2;
+    uint8_t* origin = AdapterMemory() + (top * kColumns + left) * 2;
     for (int row = 0; row < height - lines; ++row)
         std::memmove(origin + row * kColumns * 2, origin + (row + lines) * kColumns * 2, static_cast<size_t>(width) * 2);
     for (int row = height - lines; row < height; ++row) BlankCells(origin + row * kColumns * 2, width);
@@ -127,7 +125,7 @@ void ScrollUp(int lines, int left, int top, int right, int bottom) {
 
 void PutGlyph(Position p, uint8_t ch) {
     if (DirectScreenWrite) {
-        uint8_t* cell = adapterMemory + (p.row * kColumns + p.column) * 2;
+        uint8_t* cell = AdapterMemory() + (p.row * kColumns + p.column) * 2;
         cell[0] = ch;
         cell[1] = attribute;
         return;
@@ -209,7 +207,6 @@ void StartConsole() {
         mode = CurrentMode();
     }
     startMode = mode;
-    UseAdapterFor(mode);
     pc::Regs r;
     r.SetAH(pc::video::bios::kReadCharAttr);
     pc::Intr(kVideoInt, r);
@@ -280,7 +277,7 @@ void ConsoleWrite(uint8_t byte) {
         p = WritePosition();
     const uint8_t attr = attribute;
     const int right = windowRight;
-    uint8_t* cell = adapterMemory + (p.row * kColumns + p.column) * 2;
+    uint8_t* cell = AdapterMemory() + (p.row * kColumns + p.column) * 2;
     cell[0] = byte;
     cell[1] = attr;
     if (++p.column > right) {

@@ -308,4 +308,17 @@ TEST_F(Console, CursorParkedOffTheScreenWritesInsideIt) {
     }
 }
 
+// Programs under test often power the PC on and write at once; the console serves them before its start-up.
+TEST(ConsoleBeforeStartUp, WritesOntoTheShownScreen) {
+    for (const bool mono : {false, true}) {
+        SCOPED_TRACE(mono ? "mono" : "colour");
+        pc::PowerOn({.monochrome = mono, .virtualClock = true});
+        pc::SetStdOutSink(nullptr);
+        MoveCursor(1, 1);
+        ConsoleWriteLine("hello");
+        EXPECT_EQ(pc::video::Memory(pc::video::ShownSegment())[0], 'h');
+        EXPECT_EQ(pc::video::CursorRow0(), 1);
+    }
+}
+
 }  // namespace
