@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "host/presenter.h"
+#include "pc/keyboard.h"
 
 namespace host {
 namespace {
@@ -30,6 +31,8 @@ void ArmPresenter(int argc, char** argv, const std::array<pc::SerialLine*, 4>& l
     lineModeSink = std::move(lineMode);
     portLines = lines;
     chosenPort = argc > 1 ? std::atoi(argv[1]) : 0;
+    // The full-screen view begins with the main loop, the first time the program tests the keyboard.
+    pc::keyboard::SetFirstPollHook(StartFullScreenView);
 }
 
 void StartFullScreenView() {
