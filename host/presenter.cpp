@@ -26,6 +26,7 @@
 #include "host/cp437.h"
 #include "host/present_colours.h"
 #include "host/present_frame.h"
+#include "host/present_pointer.h"
 #include "host/terminal_input.h"
 #include "pc/clock.h"
 #include "pc/cpu.h"
@@ -56,9 +57,7 @@ namespace {
 constexpr uint64_t kFrameIntervalUs = 15'000;  // at most one draw per interval: bursts coalesce
 constexpr uint64_t kPollIntervalUs = 1'000;    // how often the terminal and video memory are looked at
 constexpr uint64_t kStatusIntervalUs = 250'000;
-// A button stays down at least this long, so that a press and its release read in one go
-// still show the program a click.
-constexpr uint64_t kMinPressUs = 50'000;
+
 
 // Mouse reports of every motion (so the pointer follows), in the SGR form that has no 223-column limit.
 constexpr std::string_view kMouseOn = "\033[?1003h\033[?1006h";
@@ -206,9 +205,8 @@ public:
             input_.Expire(nowUs, events_);
             delivered = Deliver(nowUs) || delivered;
         }
-        if (releaseDeferred_ && nowUs >= pressedAtUs_ + kMinPressUs) {
-            releaseDeferred_ = false;
-            ApplyMouse(deferredReport_, nowUs);
+        if (const auto report = pointer_.Due(nowUs)) {
+            ToDriver(*report);
             delivered = true;
         }
         if ((dirty_ || fullRedraw_) && nowUs >= lastDrawUs_ + kFrameIntervalUs) Draw(nowUs);
@@ -218,7 +216,7 @@ public:
     uint64_t NextDueUs() const override {
         if (suspended_) return UINT64_MAX;
         uint64_t due = input_.NextDueUs();
-        if (releaseDeferred_) due = std::min(due, pressedAtUs_ + kMinPressUs);
+        due = std::min(due, pointer_.NextDueUs());
         if (dirty_ || fullRedraw_) due = std::min(due, lastDrawUs_ + kFrameIntervalUs);
         return due;
     }
@@ -236,8 +234,7 @@ private:
         cursorShown_ = -1;
         resized = 1;  // the size may have changed while we were away
         pc::mouse::SetButtons(0);
-        buttons_ = 0;
-        releaseDeferred_ = false;
+        pointer_.Reset();
         input_ = TerminalInput();
         if (status_) statusInfo_ = status_();
         CaptureFrame(current_);
@@ -325,30 +322,14 @@ private:
             if (const auto* key = std::get_if<BiosKey>(&event)) {
                 pc::keyboard::PushKey(key->character, key->scanCode);
             } else if (const auto* report = std::get_if<MouseReport>(&event); report && mouse_) {
-                DeliverMouse(*report, nowUs);
+                if (const auto now = pointer_.Report(*report, nowUs)) ToDriver(*now);
             }
         }
         events_.clear();
         return true;
     }
 
-    void DeliverMouse(const MouseReport& report, uint64_t nowUs) {
-        if (releaseDeferred_) {  // later reports wait behind the held release; the last one counts
-            deferredReport_ = report;
-            return;
-        }
-        const bool releases = (buttons_ & ~report.buttons) != 0;
-        if (releases && nowUs < pressedAtUs_ + kMinPressUs) {
-            releaseDeferred_ = true;
-            deferredReport_ = report;
-            return;
-        }
-        ApplyMouse(report, nowUs);
-    }
-
-    void ApplyMouse(const MouseReport& report, uint64_t nowUs) {
-        if (report.buttons & ~buttons_) pressedAtUs_ = nowUs;
-        buttons_ = report.buttons;
+    static void ToDriver(const MouseReport& report) {
         pc::mouse::SetPosition(report.column0 * 8, report.row0 * 8);
         pc::mouse::SetButtons(report.buttons);
     }
@@ -428,10 +409,7 @@ private:
 
     TerminalInput input_;
     std::vector<InputEvent> events_;
-    uint16_t buttons_ = 0;  // as last given to the driver
-    uint64_t pressedAtUs_ = 0;
-    bool releaseDeferred_ = false;
-    MouseReport deferredReport_{};
+    PointerFeed pointer_;
     Frame current_, shown_;
     std::vector<Span> spans_;
     StatusInfo statusInfo_;
