@@ -48,8 +48,7 @@ std::string StatusLineText(const StatusInfo& info, int width) {
 }
 
 std::string TooSmallText(int columns, int rows) {
-    return "The game's screen needs a terminal of at least 80x25; this one is " + std::to_string(columns) + "x" +
-           std::to_string(rows) + ".";
+    return "The terminal needs 80x25; this window is " + std::to_string(columns) + "x" + std::to_string(rows) + ".";
 }
 
 namespace {

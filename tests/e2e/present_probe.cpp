@@ -1,0 +1,91 @@
+// The presenter alone on a PC of its own, for the end-to-end tests in tmux: a known screen in
+// video memory, and every key the PC's BIOS hands out written back onto the screen.
+//   present_probe     (q ends it; "probe ended" is then written in line mode)
+#include <poll.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host/boot.h"
+#include "host/present_boot.h"
+#include "pc/cpu.h"
+#include "pc/machine.h"
+#include "pc/program.h"
+#include "pc/regs.h"
+#include "pc/video.h"
+
+namespace {
+
+void Put(int column0, int row0, const std::string& text, uint8_t attribute) {
+    uint8_t* screen = pc::video::Memory(pc::video::kColourSegment);
+    for (size_t i = 0; i < text.size(); ++i) {
+        screen[(row0 * 80 + column0 + static_cast<int>(i)) * 2] = static_cast<uint8_t>(text[i]);
+        screen[(row0 * 80 + column0 + static_cast<int>(i)) * 2 + 1] = attribute;
+    }
+}
+
+void MoveCursor(int column0, int row0) {
+    pc::Regs r;
+    r.SetAH(0x02);
+    r.SetBH(0);
+    r.SetDH(static_cast<uint8_t>(row0));
+    r.SetDL(static_cast<uint8_t>(column0));
+    pc::Intr(0x10, r);
+}
+
+bool KeyWaiting() {
+    pc::Regs r;
+    r.SetAH(0x01);
+    pc::Intr(0x16, r);
+    return !(r.flags & 0x40);  // ZF set: the buffer is empty
+}
+
+pc::Regs ReadKey() {
+    pc::Regs r;
+    r.SetAH(0x00);
+    pc::Intr(0x16, r);
+    return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    pc::Config config;
+    pc::PowerOn(config);
+    pc::SetStdOutSink([](std::string_view t) { std::fwrite(t.data(), 1, t.size(), stdout), std::fflush(stdout); });
+    pc::SetIdleWaiter([](int timeoutMs) {
+        std::vector<pollfd> fds;
+        for (int fd : host::WatchedFds()) fds.push_back({fd, POLLIN, 0});
+        poll(fds.data(), fds.size(), timeoutMs);
+    });
+    pc::StdOutWrite("probe in line mode\n");
+    host::ArmPresenter(argc, argv, {}, [](std::string_view t) { std::fwrite(t.data(), 1, t.size(), stdout); });
+
+    // Row 0: the sixteen foregrounds on black; row 1: the eight backgrounds; row 2: blink.
+    for (int c = 0; c < 16; ++c) Put(c * 5, 0, "FG" + std::to_string(c) + (c < 10 ? " " : ""), static_cast<uint8_t>(c));
+    for (int c = 0; c < 8; ++c) Put(c * 5, 1, "BG" + std::to_string(c) + " ", static_cast<uint8_t>(c << 4 | 15));
+    Put(0, 2, "BLINK", 0x8E);
+    Put(0, 3, "Box \xC9\xCD\xBB \xB0\xB1\xB2\xDB \x01\x03", 0x07);  // CP437 glyphs
+    Put(0, 24, "last row", 0x07);
+    MoveCursor(5, 10);
+
+    std::string log;
+    for (;;) {
+        if (!KeyWaiting()) {  // the first key test starts the full-screen view
+            pc::IdlePoint();
+            continue;
+        }
+        const pc::Regs key = ReadKey();
+        const int character = key.AL(), scanCode = key.AH();
+        if (character == 'q') break;
+        char text[16];
+        std::snprintf(text, sizeof text, "%02X/%02X ", character, scanCode);
+        log += text;
+        if (log.size() > 78) log.erase(0, log.size() - 78);
+        Put(0, 5, log, 0x07);
+    }
+    host::ReleaseUserTerminal();
+    pc::StdOutWrite("probe ended\n");
+    return 0;
+}

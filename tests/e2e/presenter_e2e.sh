@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# The presenter alone, in tmux: present_probe puts a known screen into video memory and writes
+# back every key the BIOS hands out; the screen is read with capture-pane.
+#   presenter_e2e.sh CASE PROBE
+set -euo pipefail
+case_name=$1
+probe=$2
+name=presenter
+source "$(dirname "$0")/tmux_lib.sh"
+
+start_probe() {
+  tmux_ new-session -d -s t -x 80 -y 26 -c "$work" "$(printf '%q' "$probe") 1; exec sleep 3600"
+  wait_for "FG15"
+}
+row() { sed -n "$1p" <<<"$(screen)"; }
+# Waits until row N starts with TEXT.
+wait_row() {
+  for _ in $(seq 150); do
+    [[ $(row "$1") == "$2"* ]] && return 0
+    sleep 0.1
+  done
+  fail "row $1 never showed: $2"
+}
+keys_row() { row 6 | sed 's/ *$//'; }
+
+case $case_name in
+colours_and_glyphs)
+  start_probe
+  [[ $(row 4) == "Box ╔═╗ ░▒▓█ ☺♥"* ]] || fail "CP437 glyphs: $(row 4)"
+  [[ $(row 25) == "last row"* ]] || fail "the last row: $(row 25)"
+  coloured=$(tmux_ capture-pane -p -e -t t)
+  # tmux-256color has 256 colours: the nearest of them to the VGA's.
+  grep -q $'38;5;227mFG14' <<<"$coloured" || fail "yellow (FF,FF,55) is not 227"
+  grep -q $'38;5;130mFG6' <<<"$coloured" || fail "brown (AA,55,00) is not 130"
+  grep -qE $'48;5;19m[^\e]*BG1|38;5;231;48;5;19mBG1|48;5;19;38;5;231mBG1' <<<"$coloured" ||
+    grep -q '48;5;19' <<<"$coloured" || fail "blue background (00,00,AA) is not 19"
+  grep -qE $'\e\\[[0-9;]*5[;m][^\e]*BLINK' <<<"$coloured" || fail "no blink on BLINK"
+  [[ $(tmux_ display -p -t t '#{cursor_x},#{cursor_y}') == "5,10" ]] || fail "the cursor is not at the BIOS cursor"
+  ;;
+keys_to_bios)
+  start_probe
+  for key in M-j M-x F1 Up Escape Enter C-c BSpace; do
+    tmux_ send-keys -t t "$key"
+    sleep 0.1
+  done
+  tmux_ send-keys -t t -l "é"
+  sleep 0.1
+  tmux_ send-keys -t t -l "A"
+  wait_for "41/1E"
+  expected="00/24 00/2D 00/3B 00/48 1B/01 0D/1C 03/2E 08/0E 82/00 41/1E"
+  [[ $(keys_row) == "$expected" ]] || fail "keys: $(keys_row), want $expected"
+  ;;
+sizes_and_status)
+  start_probe
+  status=$(row 26)
+  [[ $status == *COM1* && $status == *"no carrier"* && $status == *Alt-J* && $status == *Alt-X* ]] ||
+    fail "status line: $status"
+  tmux_ resize-window -t t -x 60 -y 20
+  wait_for "The terminal needs 80x25; this window is 60x20."
+  wait_gone "FG15"
+  tmux_ resize-window -t t -x 80 -y 25
+  wait_row 25 "last row"
+  wait_gone "The terminal needs"
+  tmux_ send-keys -t t q
+  wait_for "probe ended"
+  wait_gone "FG15"
+  screen | grep -qF "probe in line mode" || fail "the shell's screen was not given back"
+  ;;
+*)
+  echo "no such case: $case_name" >&2
+  exit 2
+  ;;
+esac
+echo "ok ($case_name)"
