@@ -41,6 +41,16 @@ click() {
   tmux_ send-keys -t t -l $'\e'"[<0;$1;$2m"
 }
 
+# The user's terminal as it was: main screen, no mouse reports asked for, cursor shown.
+given_back() {
+  local modes
+  modes=$(tmux_ display -p -t t '#{alternate_on} #{mouse_any_flag} #{mouse_sgr_flag} #{cursor_flag}')
+  [[ $modes == "0 0 0 1" ]] || fail "the terminal was not given back (alternate, mouse, sgr, cursor: $modes)"
+}
+
+# The terminal program's process id (the pane's shell runs it as its child).
+program_pid() { pgrep -P "$(tmux_ display -p -t t '#{pane_pid}')" | head -1; }
+
 case $case_name in
 banner_uplink_board)
   with_boards
@@ -125,6 +135,35 @@ EOF
   tmux_ send-keys -t t M-x
   wait_for "EXIT STATUS 0"
   [[ ! -s $work/host.log ]] || fail "Alt-X sent something to the host"
+  given_back
+  ;;
+signals_give_the_terminal_back)
+  with_boards
+  host_script <<'EOF'
+send \e[3;5HConnected.
+hold
+EOF
+  for signal in TERM HUP; do
+    tmux_ kill-session -t t 2>/dev/null || true
+    run "$(host_line)" 1 57600
+    wait_for "Connected."
+    kill -"$signal" "$(program_pid)"
+    wait_for "EXIT STATUS 255"
+    given_back
+  done
+  ;;
+line_drop_shows_no_carrier)
+  with_boards
+  host_script <<'EOF'
+send \e[3;5HGoing away.
+sleep 300
+EOF
+  run "$(host_line)" 1 57600
+  wait_for "Going away."
+  wait_for "COM1  no carrier"
+  tmux_ send-keys -t t M-x
+  wait_for "EXIT STATUS 0"
+  given_back
   ;;
 esc_q_quits)
   with_boards
@@ -138,6 +177,7 @@ EOF
   wait_for "Press q."
   tmux_ send-keys -t t q
   wait_for "EXIT STATUS 0"
+  given_back
   ;;
 usage_left_readable)
   run "" 5 2400
