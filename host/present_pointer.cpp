@@ -28,8 +28,6 @@ std::optional<MouseReport> PointerFeed::Due(uint64_t nowUs) {
     return Apply(report, nowUs);
 }
 
-uint64_t PointerFeed::NextDueUs() const { return held_ ? pressedAtUs_ + kMinPressUs : UINT64_MAX; }
-
 void PointerFeed::Reset() {
     buttons_ = 0;
     pressedAtUs_ = 0;

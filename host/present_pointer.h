@@ -17,7 +17,7 @@ public:
     std::optional<MouseReport> Report(const MouseReport& report, uint64_t nowUs);
     // The held report once its time has come.
     std::optional<MouseReport> Due(uint64_t nowUs);
-    uint64_t NextDueUs() const;  // UINT64_MAX when nothing is held
+    uint64_t NextDueUs() const { return held_ ? pressedAtUs_ + kMinPressUs : UINT64_MAX; }
     void Reset();
 
 private:

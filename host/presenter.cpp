@@ -53,7 +53,12 @@ std::string TooSmallText(int columns, int rows) {
 
 namespace {
 
-constexpr uint64_t kFrameIntervalUs = 15'000;  // at most one draw per interval: bursts coalesce
+// At most one draw per interval, so bursts coalesce. The interval starts short, so that a
+// reply shows at once, and grows while the host keeps the screen changing, so that a long
+// burst is drawn at a steady rate the user's terminal can take.
+constexpr uint64_t kFrameIntervalUs = 15'000;
+constexpr uint64_t kBusyFrameIntervalUs = 50'000;
+constexpr uint64_t kFrameIntervalStepUs = 5'000;
 constexpr uint64_t kPollIntervalUs = 1'000;    // how often the terminal and video memory are looked at
 constexpr uint64_t kStatusIntervalUs = 250'000;
 
@@ -204,11 +209,13 @@ public:
             input_.Expire(nowUs, events_);
             delivered = Deliver(nowUs) || delivered;
         }
-        if (const auto report = pointer_.Due(nowUs)) {
-            ToDriver(*report);
-            delivered = true;
+        if (pointer_.NextDueUs() <= nowUs) {
+            if (const auto report = pointer_.Due(nowUs)) {
+                ToDriver(*report);
+                delivered = true;
+            }
         }
-        if ((dirty_ || fullRedraw_) && nowUs >= lastDrawUs_ + kFrameIntervalUs) Draw(nowUs);
+        if ((dirty_ || fullRedraw_) && nowUs >= lastDrawUs_ + frameIntervalUs_) Draw(nowUs);
         return delivered;
     }
 
@@ -216,7 +223,7 @@ public:
         if (suspended_) return UINT64_MAX;
         uint64_t due = input_.NextDueUs();
         due = std::min(due, pointer_.NextDueUs());
-        if (dirty_ || fullRedraw_) due = std::min(due, lastDrawUs_ + kFrameIntervalUs);
+        if (dirty_ || fullRedraw_) due = std::min(due, lastDrawUs_ + frameIntervalUs_);
         return due;
     }
 
@@ -349,6 +356,8 @@ private:
     }
 
     void Draw(uint64_t nowUs) {
+        const bool busy = nowUs < lastDrawUs_ + frameIntervalUs_ + 2 * kPollIntervalUs;  // changed all along
+        frameIntervalUs_ = busy ? std::min(frameIntervalUs_ + kFrameIntervalStepUs, kBusyFrameIntervalUs) : kFrameIntervalUs;
         lastDrawUs_ = nowUs;
         dirty_ = false;
         const bool tooSmall = COLS < pc::video::kColumns || LINES < pc::video::kRows;
@@ -417,6 +426,7 @@ private:
     bool fullRedraw_ = true;
     int cursorShown_ = -1;
     uint64_t lastDrawUs_ = 0;
+    uint64_t frameIntervalUs_ = kFrameIntervalUs;
     uint64_t nextPollUs_ = 0;
     uint64_t nextStatusUs_ = 0;
 };

@@ -18,7 +18,13 @@ command -v tmux >/dev/null || { echo "terminal bench: tmux is needed" >&2; exit 
 work=$(mktemp -d "${TMPDIR:-/tmp}/rilo-bench.XXXXXX")
 socket="rilo-bench-$$"
 tmux_() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
-trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+cleanup() {
+  [[ -s $work/script.pid ]] && kill "$(cat "$work/script.pid")" 2>/dev/null
+  tmux -L "$socket" kill-server 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
 printf 'set -g default-terminal tmux-256color\nset -g status off\n' >"$work/tmux.conf"
 cp "$board" "$work/"
 
@@ -42,28 +48,35 @@ done
 bytes=$(stat -c %s "$art")
 printf '\e[0m\e[2J\e[HSTREAM DONE' >"$work/marker"
 cat "$art" "$work/marker" >"$work/stream.bin"
+# The terminal's copy ends with the game's quit, so that its CPU time can be told.
+{ cat "$work/stream.bin"; sleep 0; printf '\eQ'; } >"$work/stream-quit.bin"
 
 calc() { awk "BEGIN { print $1 }"; }
 screen() { tmux_ capture-pane -p -t b 2>/dev/null; }
-# Runs a command in a fresh 80x26 pane and prints the seconds until the marker shows.
+marker_shown() { screen | grep -qF "STREAM DONE"; }
+terminal_ended() { grep -q '^CPU' "$work/cpu" 2>/dev/null; }
+# Runs a command in a fresh 80x26 pane and prints the seconds until `done` says so.
 timed() {
+  local done=$2
   tmux_ kill-session -t b 2>/dev/null || true
   local start end
   start=$(date +%s.%N)
-  tmux_ new-session -d -s b -x 80 -y 26 -c "$work" "$1; exec sleep 3600"
-  until screen | grep -qF "STREAM DONE"; do sleep 0.02; done
+  tmux_ new-session -d -s b -x 80 -y 26 -c "$work" "bash -c $(printf '%q' "$1"); exec sleep 3600"
+  until $done; do sleep 0.02; done
   end=$(date +%s.%N)
   calc "$end - $start"
 }
 
 host="RILO_COM1=exec:$(printf '%q' "cat $work/stream.bin; exec sleep 3600")"
-t_cat=$(timed "cat $(printf '%q' "$work/stream.bin")")
-t_ours=$(timed "env $host $(printf '%q' "$program") 1 57600")
+t_cat=$(timed "cat $(printf '%q' "$work/stream.bin")" marker_shown)
+quitting="RILO_COM1=exec:$(printf '%q' "cat $work/stream-quit.bin; exec sleep 3600")"
+t_ours=$(timed "TIMEFORMAT='CPU %U %S'; { time env $quitting $(printf '%q' "$program") 1 57600; } 2>$work/cpu" terminal_ended)
+cpu_ours=$(awk '$1 == "CPU" { print $2 + $3 }' "$work/cpu")
 
 # What the presenter wrote, recorded by script(1) around the same run.
 tmux_ kill-session -t b 2>/dev/null || true
 tmux_ new-session -d -s b -x 80 -y 26 -c "$work" \
-  "script -q -c $(printf '%q' "env $host $program 1 57600") $work/typescript; exec sleep 3600"
+  "echo \$\$ >$work/script.pid; exec script -q -c $(printf '%q' "env $host $program 1 57600") $work/typescript"
 until screen | grep -qF "STREAM DONE"; do sleep 0.05; done
 sleep 0.5
 written=$(stat -c %s "$work/typescript")
@@ -82,6 +95,6 @@ t1=$(ticks)
 
 printf 'stream:              %.1f MB of ANSI art\n' "$(calc "$bytes / 1048576")"
 printf 'cat in tmux:         %.2f s\n' "$t_cat"
-printf 'RiloCommF in tmux:   %.2f s  (%.2fx the time of cat)\n' "$t_ours" "$(calc "$t_ours / $t_cat")"
+printf 'RiloCommF in tmux:   %.2f s  (%.2fx the time of cat), %.2f s of CPU\n' "$t_ours" "$(calc "$t_ours / $t_cat")" "$cpu_ours"
 printf 'presenter output:    %.3f bytes per host byte\n' "$(calc "$written / $bytes")"
 printf 'idle, connected:     %.2f %% of a core\n' "$(calc "($t1 - $t0) * 100 / $hz / 5")"

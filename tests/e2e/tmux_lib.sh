@@ -9,6 +9,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
 
 cat >"$work/tmux.conf" <<'EOF'
 set -g default-terminal tmux-256color
