@@ -11,6 +11,7 @@
 #include "host/lines.h"
 #include "host/settings.h"
 #include "pc/cpu.h"
+#include "pc/dos_env.h"
 #include "pc/machine.h"
 #include "pc/program.h"
 
@@ -52,7 +53,7 @@ void WatchFd(int fd) { watched.push_back(fd); }
 void UnwatchFd(int fd) { std::erase(watched, fd); }
 const std::vector<int>& WatchedFds() { return watched; }
 
-int RunProgram(Program program, int /*argc*/, char** /*argv*/, const std::function<void()>& body) {
+int RunProgram(Program program, int argc, char** argv, const std::function<void()>& body) {
     const Settings settings = ReadSettings();
     LineSet lines;
     pc::Config config;
@@ -65,6 +66,8 @@ int RunProgram(Program program, int /*argc*/, char** /*argv*/, const std::functi
         config.serial = program == Program::RiloCommF ? pc::SerialHardware::Fossil : pc::SerialHardware::Uart;
     }
     pc::PowerOn(config);
+    pc::dos::SetCommandLine(argc, argv);
+    pc::dos::SetEnvironment(environ);
     pc::SetStdOutSink([](std::string_view t) { WriteLineMode(1, t); });
     pc::SetStdErrSink([](std::string_view t) { WriteLineMode(2, t); });
     InstallSignals();
