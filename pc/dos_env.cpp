@@ -236,7 +236,14 @@ int Exec(std::string_view path, std::string_view tail) {
     if (path.empty()) return kFileNotFound;
     const std::string program = HostPath(path);
     if (handOverHook) handOverHook();
-    const int result = Spawn(program, SplitBlanks(tail));
+    int result = Spawn(program, SplitBlanks(tail));
+    if (result == kFileNotFound) {
+        // DOS tells a missing directory from a missing file.
+        const size_t slash = program.rfind('/');
+        struct stat st {};
+        if (slash != std::string::npos && slash > 0 && ::stat(program.substr(0, slash).c_str(), &st) != 0)
+            result = kPathNotFound;
+    }
     if (takeBackHook) takeBackHook();
     return result;
 }
