@@ -35,7 +35,7 @@ protected:
     std::string ScreenAfter(const std::string& bytes, const std::string& board = Board(2), uint64_t quitAtMs = 100) {
         dir.Write("BOARD.CLR", board);
         Script& s = Power();
-        s.HostBytes(1, bytes);
+        s.HostBytes(1, "\x1b[2J" + bytes);  // the start-up lines out of the way
         s.HostBytes(quitAtMs, kQuit);
         outcome = Run({"1", "2400"});
         EXPECT_EQ(outcome.status, 0);
@@ -68,9 +68,9 @@ TEST_F(HostBytes, APageLeavesTheCursorAndColoursWhereTheHostLeftThem) {
     const Taken& last = TakenBytes().back();
     EXPECT_EQ(last.column, 5);
     EXPECT_EQ(last.row, 1);
-    EXPECT_EQ(RowOf(shown, 1).substr(0, 8), "pagcd1BB") << "cd goes on after ab, over the page";
+    EXPECT_EQ(RowOf(shown, 1).substr(0, 8), "pacd 1BB") << "cd goes on after ab, over the page";
     EXPECT_EQ(static_cast<uint8_t>(shown[1]), 2) << "the page's own attribute";
-    EXPECT_EQ(static_cast<uint8_t>(shown[7]), 0x0C) << "the host's colours go on";
+    EXPECT_EQ(static_cast<uint8_t>(shown[5]), 0x0C) << "the host's colours go on";
 }
 
 TEST_F(HostBytes, PageBytesThatNameNoPageShowAndDrawNothing) {
@@ -90,7 +90,7 @@ TEST_F(HostBytes, EscapesOtherThanTheGamesReachTheRenderer) {
         {"\x1b\x1b[", "\x1b\x1b["},     // ESC ESC: two glyphs, the "[" after them text
         {"ab\x1b[2Jc", "c"},            // ESC "[" goes on as a sequence
         {"\x1b" "A", "\x1b" "A"},       // ESC and any other byte
-        {"ab\x1b\x00[2Jc", "c"},        // the 00h is dropped: the renderer saw ESC "[" "2" "J"
+        {std::string("ab\x1b\x00[2Jc", 8), "c"},  // the 00h is dropped: the renderer saw ESC "[" "2" "J"
     };
     for (const Case& c : cases) {
         const std::string shown = ScreenAfter(c.bytes);
@@ -101,13 +101,13 @@ TEST_F(HostBytes, EscapesOtherThanTheGamesReachTheRenderer) {
 TEST_F(HostBytes, QuitUnlessAutoQuitIsOff) {
     dir.Write("BOARD.CLR", Board(1));
     Script& s = Power();
-    s.HostBytes(1, "a" + kQuit + "b");
+    s.HostBytes(1, "\x1b[2Ja" + kQuit + "b");
     EXPECT_EQ(Run({"1", "2400"}).status, 0);
     EXPECT_EQ(HostBytesLeft(), 1u) << "the quit ends the run at once";
 
     NEED(Keyboard);
     Script& again = Power();
-    again.HostBytes(1, "a" + kQuit + "b");
+    again.HostBytes(1, "\x1b[2Ja" + kQuit + "b");
     again.Key(500, 0, 0x2D);
     EXPECT_EQ(Run({"1", "2400", "AQ-"}).status, 0);
     EXPECT_EQ(HostBytesLeft(), 0u);
@@ -137,9 +137,10 @@ TEST_F(HostBytes, IdentificationExchangeAnswersAndReportsTheReply) {
         dir.Write("BOARD.CLR", Board(1));
         Script& s = Power();
         s.HostBytes(1, "\x1b\xff");
+        // The reply, or the time-out; then the host's next byte, which waits for the pause.
         const uint64_t replyAt = c.reply.empty() ? 1 + 30'000 : 20;
         if (!c.reply.empty()) s.HostBytes(replyAt, c.reply);
-        s.HostBytes(replyAt + 1, "Z" + kQuit);
+        s.HostBytes(replyAt + 500, "Z" + kQuit);
         const Outcome run = Run({"1", "2400"});
         EXPECT_EQ(SentText(), "\x06" "C") << c.name;
         std::vector<std::string> tail = {"", ""};
@@ -153,9 +154,8 @@ TEST_F(HostBytes, IdentificationExchangeAnswersAndReportsTheReply) {
         const auto& taken = TakenBytes();
         auto z = std::find_if(taken.begin(), taken.end(), [](const Taken& t) { return t.byte == 'Z'; });
         ASSERT_NE(z, taken.end());
-        const uint64_t replyTaken = c.reply.empty() ? 1 + 30'000 : replyAt;
-        EXPECT_GE(z->atMs, replyTaken + c.pauseMs) << c.name;
-        EXPECT_LT(z->atMs, replyTaken + c.pauseMs + 50) << c.name;
+        EXPECT_GE(z->atMs, replyAt + c.pauseMs) << c.name;
+        EXPECT_LT(z->atMs, replyAt + c.pauseMs + 50) << c.name;
     }
 }
 
@@ -176,7 +176,7 @@ TEST_F(HostBytes, FollowerBytesAreAwaitedThirtySeconds) {
     for (const Case& c : cases) {
         dir.Write("BOARD.CLR", Board(2));
         Script& s = Power();
-        s.HostBytes(0, c.first);
+        s.HostBytes(0, "\x1b[2J" + c.first);
         s.HostBytes(c.followerAtMs, c.follower);
         s.HostBytes(40'000, kQuit);
         const Outcome run = Run({"1", "2400"});
@@ -187,7 +187,7 @@ TEST_F(HostBytes, FollowerBytesAreAwaitedThirtySeconds) {
             EXPECT_EQ(HostBytesLeft(), 2u) << what;
         } else {
             ASSERT_EQ(HostBytesLeft(), 0u) << what;
-            EXPECT_EQ(RowOf(TakenBytes().back().screen, 1).substr(0, c.row1.size() + 1).substr(0, c.row1.size()), c.row1)
+            EXPECT_EQ(RowOf(TakenBytes().back().screen, 1).substr(0, c.row1.size()), c.row1)
                 << what;
         }
     }

@@ -48,11 +48,12 @@ TEST_F(Keys, CharactersGoToTheHostUnchangedAndExtendedKeysOtherThanOursAreDroppe
 TEST_F(Keys, AltXWaitsForThePassThatFindsNoHostByte) {
     NEED(Screen);
     Script& s = Power();
-    s.Key(1, 0, kAltX);
-    s.HostBytes(1, "abc");
-    s.HostBytes(2, "\x1bM0");
+    // Both are there before the loop's first pass, the key first.
+    s.Key(0, 0, kAltX);
+    s.HostBytes(0, "abc\x1bM0");
     EXPECT_EQ(Run({"1", "2400"}).status, 0);
     EXPECT_EQ(HostBytesLeft(), 0u) << "host output goes first";
+    EXPECT_EQ(TakenBytes().size(), 6u);
 }
 
 // The shell escape, seen from inside the interpreter through the presenter's hand-over hook.
@@ -82,7 +83,7 @@ protected:
         env = std::move(env_);
         WatchShell(scribble);
         Script& s = Power();
-        s.HostBytes(1, "\x1b[1;31mhello\x1b[5;10H");
+        s.HostBytes(1, "\x1b[2J\x1b[1;31mhello\x1b[5;10H");
         s.Key(100, 0, kAltJ);
         s.HostBytes(200, "X");
         s.HostBytes(300, "\x1bQ");

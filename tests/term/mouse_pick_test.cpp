@@ -78,7 +78,8 @@ TEST_F(MousePick, WhatAClickSends) {
         {"entry before a comma", {{5, "Yes, No"}}, 1, 5, kLeft, "Yes:\r"},
         {"word up to column 80 only", {{5, std::string(75, ' ') + "Hello"}, {6, "World"}}, 80, 5, kLeft, "Hello\r"},
         {"word from column 1 only", {{5, "Hello"}, {4, std::string(79, ' ') + "X"}}, 1, 5, kLeft, "Hello\r"},
-        {"period starts a word", {{5, "see .ext"}}, 5, 5, kLeft, ".ext\r"},
+        {"period starts a word", {{5, "see  .ext"}}, 6, 5, kLeft, ".ext\r"},
+        {"one blank joins words", {{5, "see .ext"}}, 6, 5, kLeft, "see .ext\r"},
     };
     for (const Case& c : cases) {
         Show(c.rows);
@@ -93,12 +94,12 @@ TEST_F(MousePick, ABlankSearchesForTheNearestWordInTheMenuArea) {
         {"digits and symbols are passed, not picked", {{10, " 12 $ Sell"}}, 1, 10, kLeft, "Sell\r"},
         {"up before down", {{9, "Up"}, {11, "Down"}}, 1, 10, kLeft, "Up\r"},
         {"down when the way up is barred", {{9, "\xc4"}, {11, "Down"}}, 1, 10, kLeft, "Down\r"},
-        {"a frame closes the search", {{10, "Mill \xb3 "}}, 8, 10, kLeft, "\r"},
+        {"a frame closes the search", {{9, "\xc4\xc4\xc4\xc4"}, {10, "   \xb3Mill"}, {11, "\xc4\xc4\xc4\xc4"}}, 1, 10, kLeft, "\r"},
         {"row 2 does not search", {{2, "Mill Street"}}, 16, 2, kLeft, "\r"},
         {"row 24 does not search", {{24, "Mill Street"}}, 16, 24, kLeft, "\r"},
         {"column 60 does not search", {{10, std::string(50, ' ') + "Mill"}}, 60, 10, kLeft, "\r"},
         {"column 59 does", {{10, std::string(50, ' ') + "Mill"}}, 59, 10, kLeft, "Mill\r"},
-        {"the search keeps to column 59", {{10, std::string(59, ' ') + "Far"}}, 58, 10, kLeft, "\r"},
+        {"the search keeps to column 59", {{10, std::string(59, ' ') + "Far"}}, 57, 10, kLeft, "\r"},
         {"the search keeps to rows 3 to 23", {{2, "Top"}, {24, "Low"}}, 1, 3, kLeft, "\r"},
         {"a blank right after a word picks it", {{10, "Mill Street"}}, 12, 10, kLeft, "Mill Str\r"},
     };

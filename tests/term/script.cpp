@@ -71,8 +71,9 @@ std::string Hex(uint16_t v) {
     return buf;
 }
 
+// As the UART's ring test: a touch of the PC, never an idle wait.
 bool Waiting() {
-    pc::IdlePoint();
+    pc::Service();
     return !arrived.empty();
 }
 

@@ -178,7 +178,8 @@ TEST_F(Startup, BoardFileFromTheFirstPathDirectoryThatHoldsIt) {
     Script& s = Power();
     s.HostBytes(1, "\x1bM1" + kQuit);
     EXPECT_EQ(Run({"1", "2400"}).status, 0);
-    EXPECT_TRUE(Row(1).starts_with("page 1BBB")) << Row(1);
+    ASSERT_FALSE(TakenBytes().empty());
+    EXPECT_EQ(TakenBytes().back().screen, BoardPage(1));
 }
 
 TEST_F(Startup, PagesAreWholeScreenImagesAndThePartialLastOneIsNeverShown) {
