@@ -1,0 +1,140 @@
+// Both terminals whole, over their real back-ends and a real exec: line to a host script of our own.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "host/lines.h"
+#include "pc/cpu.h"
+#include "pc/dos_env.h"
+#include "pc/keyboard.h"
+#include "pc/machine.h"
+#include "pc/program.h"
+#include "pc/video.h"
+#include "term/term.h"
+#include "tests/term/temp_dir.h"
+
+namespace termtest {
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string Page(char fill) {
+    std::string page;
+    for (int i = 0; i < 2000; ++i) page += std::string{fill, '\x1e'};
+    return page;
+}
+
+std::string RowAt(uint16_t segment, int row) {
+    const uint8_t* m = pc::video::Memory(segment);
+    std::string text;
+    for (int col = 0; col < 80; ++col) text += static_cast<char>(m[((row - 1) * 80 + col) * 2]);
+    return text;
+}
+
+// The game's side: asks who we are, shows board page 1 with a greeting over it, waits for one
+// key, then tells the terminal to quit.
+constexpr const char* kHostScript = R"(#!/bin/sh
+printf '\033\377'
+dd bs=1 count=2 of=reply.bin 2>/dev/null
+printf '\006\033M1\033[3;5HHello from the host'
+dd bs=1 count=1 of=key.bin 2>/dev/null
+printf '\033Q'
+sleep 5
+)";
+
+// Types a key once the greeting is on the screen, and keeps the screen as it was then.
+struct Player : pc::Device {
+    std::string greetingRow, pageRow;
+    bool typed = false;
+    bool Tick(uint64_t) override {
+        if (typed) return false;
+        const std::string row = RowAt(term::ScreenSegment, 3);
+        if (row.find("Hello from the host") == std::string::npos) return false;
+        greetingRow = row;
+        pageRow = RowAt(term::ScreenSegment, 10);
+        typed = pc::keyboard::PushKey('k', 0x25);
+        return true;
+    }
+};
+
+class ExecLine : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ExecLine, PlaysAgainstAHostProgramEndToEnd) {
+    const bool desqview = GetParam();
+    TempDir dir;
+    dir.Write("BOARD.CLR", Page('0') + Page('1'));
+    const std::string script = dir.Write("host.sh", kHostScript, true);
+    std::string error;
+    auto line = host::OpenLine("exec:" + script, error);
+    ASSERT_TRUE(line) << error;
+
+    pc::Config config;
+    config.serial = term::kFossil ? pc::SerialHardware::Fossil : pc::SerialHardware::Uart;
+    config.com[0] = line.get();
+    config.desqview = desqview;
+    config.mouse = false;
+    pc::PowerOn(config);
+    Player player;
+    pc::AttachDevice(&player);
+    pc::dos::SetCommandLine({"RiloComm", "1", "38400"});
+    pc::dos::SetEnvironment({"PATH=/usr/bin:/bin"});
+    std::string out;
+    pc::SetStdOutSink([&out](std::string_view t) { out.append(t); });
+    int status = -1;
+    try {
+        term::Main();
+        status = 0;
+    } catch (const pc::ProgramExit& e) {
+        status = e.code;
+    }
+    pc::SetStdOutSink(nullptr);
+    pc::DetachDevice(&player);
+
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadAll(dir.Path() + "/reply.bin"), "\x06" "C");
+    EXPECT_EQ(ReadAll(dir.Path() + "/key.bin"), "k");
+    EXPECT_THAT(out, HasSubstr("RiloComm uplink established"));
+    EXPECT_EQ(term::ScreenSegment, desqview ? 0x9C00 : 0xB800);
+    ASSERT_TRUE(player.typed);
+    EXPECT_EQ(player.greetingRow.substr(0, 25), "1111Hello from the host11");
+    EXPECT_EQ(player.pageRow, std::string(80, '1'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Display, ExecLine, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "UnderDesqview" : "Plain"; });
+
+TEST(NoLine, NothingAnswersAtThePort) {
+    TempDir dir;
+    dir.Write("BOARD.CLR", Page('0'));
+    pc::Config config;
+    config.serial = term::kFossil ? pc::SerialHardware::Fossil : pc::SerialHardware::Uart;
+    pc::PowerOn(config);
+    pc::dos::SetCommandLine({"RiloComm", "2", "2400"});
+    pc::dos::SetEnvironment({});
+    std::string out;
+    pc::SetStdOutSink([&out](std::string_view t) { out.append(t); });
+    int status = -1;
+    try {
+        term::Main();
+        status = 0;
+    } catch (const pc::ProgramExit& e) {
+        status = e.code;
+    }
+    pc::SetStdOutSink(nullptr);
+    EXPECT_EQ(status, 0);
+    EXPECT_THAT(out, HasSubstr(term::kFossil ? "FOSSIL for COM2 not loaded\r\n" : "Unable to open Comm Port!!\r\n"));
+}
+
+}  // namespace
+}  // namespace termtest
