@@ -2,11 +2,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <fstream>
+#include <optional>
 #include <memory>
 #include <sstream>
 
 #include "host/lines.h"
+#include "pc/clock.h"
 #include "pc/cpu.h"
 #include "pc/dos_env.h"
 #include "pc/keyboard.h"
@@ -113,6 +116,65 @@ TEST_P(ExecLine, PlaysAgainstAHostProgramEndToEnd) {
 
 INSTANTIATE_TEST_SUITE_P(Display, ExecLine, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "UnderDesqview" : "Plain"; });
+
+// A line whose far end sends bytes at set times on the PC's clock.
+struct TimedLine : pc::SerialLine {
+    std::deque<std::pair<uint64_t, uint8_t>> incoming;
+    std::string sent;
+    void At(uint64_t ms, std::string_view bytes) {
+        for (char c : bytes) incoming.push_back({ms * 1000, static_cast<uint8_t>(c)});
+    }
+    bool Poll() override { return false; }
+    bool ByteAvailable() const override { return !incoming.empty() && incoming.front().first <= pc::clock::NowUs(); }
+    std::optional<uint8_t> TakeByte() override {
+        if (!ByteAvailable()) return std::nullopt;
+        const uint8_t b = incoming.front().second;
+        incoming.pop_front();
+        return b;
+    }
+    void SendByte(uint8_t b) override { sent += static_cast<char>(b); }
+    bool Dcd() const override { return true; }
+    uint64_t NextDueUs() const override { return incoming.empty() ? UINT64_MAX : incoming.front().first; }
+    std::string Describe() const override { return "timed"; }
+};
+
+// The 30-second wait for a follower byte holds over the real back-end as well: the link's
+// status polls between the 10 ms pauses must not stretch it.
+TEST(TimedHost, FollowerWaitIsThirtySecondsOverTheBackEnd) {
+    struct Case {
+        uint64_t followerAtMs;
+        uint64_t endsBeforeMs;
+    };
+    for (Case c : {Case{29'900, 31'000}, Case{30'300, 41'000}}) {
+        TempDir dir;
+        dir.Write("BOARD.CLR", Page('0'));
+        TimedLine line;
+        line.At(0, "\x1b");
+        line.At(c.followerAtMs, "Q");
+        line.At(40'000, "\x1bQ");
+        pc::Config config;
+        config.serial = term::kFossil ? pc::SerialHardware::Fossil : pc::SerialHardware::Uart;
+        config.com[0] = &line;
+        config.virtualClock = true;
+        config.mouse = false;
+        pc::PowerOn(config);
+        pc::dos::SetCommandLine({"RiloComm", "1", "38400"});
+        pc::dos::SetEnvironment({});
+        pc::SetStdOutSink([](std::string_view) {});
+        int status = -1;
+        try {
+            term::Main();
+            status = 0;
+        } catch (const pc::ProgramExit& e) {
+            status = e.code;
+        }
+        pc::SetStdOutSink(nullptr);
+        EXPECT_EQ(status, 0);
+        const uint64_t endedMs = pc::clock::NowUs() / 1000;
+        EXPECT_LT(endedMs, c.endsBeforeMs) << "follower at " << c.followerAtMs;
+        EXPECT_GE(endedMs, c.endsBeforeMs - 1100) << "follower at " << c.followerAtMs;
+    }
+}
 
 TEST(NoLine, NothingAnswersAtThePort) {
     TempDir dir;
