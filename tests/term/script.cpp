@@ -81,6 +81,7 @@ uint8_t Take() {
     const uint8_t b = arrived.front();
     arrived.pop_front();
     std::string screen;
+    if (!KeepScreens) return b;
     if (const uint8_t* m = pc::video::Memory(term::ScreenSegment)) screen.assign(reinterpret_cast<const char*>(m), 4000);
     taken.push_back({b, pc::clock::NowUs() / 1000, std::move(screen), screen::console::CursorColumn(),
                      screen::console::CursorRow()});
@@ -90,6 +91,7 @@ uint8_t Take() {
 }  // namespace
 
 bool OpenSucceeds = true;
+bool KeepScreens = true;
 
 std::vector<std::string>& Calls() { return calls; }
 std::vector<uint8_t>& Sent() { return sent; }
@@ -121,6 +123,7 @@ Script& StartScript() {
     arrived.clear();
     taken.clear();
     OpenSucceeds = true;
+    KeepScreens = true;
     pc::AttachDevice(&device);
     pc::mouse::SetCallLog([](uint16_t function) { calls.push_back("mouse " + Hex(function)); });
     return script;

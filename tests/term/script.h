@@ -16,6 +16,8 @@ std::string SentText();
 
 // The stand-in link's answers.
 extern bool OpenSucceeds;
+// Whether each taken byte keeps a copy of the screen (on unless a benchmark turns it off).
+extern bool KeepScreens;
 
 struct Script {
     void HostBytes(uint64_t atMs, const std::string& bytes);

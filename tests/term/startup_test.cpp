@@ -182,6 +182,19 @@ TEST_F(Startup, BoardFileFromTheFirstPathDirectoryThatHoldsIt) {
     EXPECT_EQ(TakenBytes().back().screen, BoardPage(1));
 }
 
+// Files copied from a DOS disk keep whatever case the copy gave them.
+TEST_F(Startup, BoardFileNameInAnyCaseIsFoundAlongThePath) {
+    NEED(Files);
+    const std::string bin = dir.Make("bin");
+    dir.Write(bin + "/board.clr", Board(2));
+    env = {"PATH=" + bin};
+    Script& s = Power();
+    s.HostBytes(1, kQuit);
+    const Outcome run = Run({"1", "2400"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(term::PageCount, 2);
+}
+
 TEST_F(Startup, PagesAreWholeScreenImagesAndThePartialLastOneIsNeverShown) {
     NEED(Files);
     dir.Write("BOARD.CLR", Board(3) + std::string(345, 'x'));
