@@ -79,6 +79,7 @@ protected:
     }
     // The host draws, the player escapes at 100 ms, the host draws again after the return.
     Outcome Escape(const std::string& board, std::vector<std::string> env_, const std::string& scribble = "") {
+        seen = {};
         dir.Write("BOARD.CLR", board);
         env = std::move(env_);
         WatchShell(scribble);
@@ -108,14 +109,19 @@ TEST_F(ShellEscape, ScreenIsSavedClearedAndRestoredAroundTheInterpreter) {
     EXPECT_EQ(pc::memory::MaxAvail(), 65536u) << "the screen copy and the board went back to the pool";
 }
 
+// The board block and the screen copy share the 65,536-byte pool.
 TEST_F(ShellEscape, ABoardThatFillsThePoolLeavesTheInterpretersScreen) {
     NEED(Screen);
-    const std::string board = Board(15) + std::string(61537 - 60000, 'x');
-    const Outcome run = Escape(board, {"COMSPEC=" + Shell()}, "shell was here");
-    ASSERT_TRUE(term::BoardInMemory);
-    ASSERT_TRUE(seen.ran);
-    EXPECT_EQ(seen.row1.substr(0, 6), "hello ") << "not cleared";
-    EXPECT_EQ(RowOf(TakenBytes().back().screen, 1).substr(0, 15), "shell was here ");
+    for (size_t boardBytes : {61536u, 61537u}) {
+        const std::string board = Board(15) + std::string(boardBytes - 60000, 'x');
+        Escape(board, {"COMSPEC=" + Shell()}, "shell was here");
+        ASSERT_TRUE(term::BoardInMemory);
+        ASSERT_TRUE(seen.ran);
+        const bool saved = boardBytes <= 61536;
+        EXPECT_EQ(seen.row1.substr(0, 6), saved ? "      " : "hello ") << boardBytes;
+        EXPECT_EQ(RowOf(TakenBytes().back().screen, 1).substr(0, 15), saved ? "hello          " : "shell was here ")
+            << boardBytes;
+    }
 }
 
 TEST_F(ShellEscape, WithoutComspecTheScreenComesBackWithNoMessage) {

@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <filesystem>
 
+#include "pc/cpu.h"
 #include "pc/dos_env.h"
 #include "pc/video.h"
 #include "pc/program.h"
@@ -180,6 +182,47 @@ TEST_F(Startup, BoardFileFromTheFirstPathDirectoryThatHoldsIt) {
     EXPECT_EQ(Run({"1", "2400"}).status, 0);
     ASSERT_FALSE(TakenBytes().empty());
     EXPECT_EQ(TakenBytes().back().screen, BoardPage(1));
+}
+
+TEST_F(Startup, MonoOptionOnAColourDisplayPaintsTheMonochromeBoardIntoTheColourBuffer) {
+    NEED(Files);
+    NEED(Screen);
+    dir.Write("BOARD.CLR", Board(2));
+    dir.Write("BOARD.MON", BoardPage(1) + BoardPage(0));
+    Script& s = Power();
+    s.HostBytes(1, "\x1bM0" + kQuit);
+    EXPECT_EQ(Run({"1", "2400", "MONO"}).status, 0);
+    EXPECT_EQ(term::ScreenSegment, 0xB800);
+    ASSERT_FALSE(TakenBytes().empty());
+    EXPECT_EQ(TakenBytes().back().screen, BoardPage(1));
+}
+
+// A board file that goes bad under the running terminal is a run-time error, and the link is
+// released on that way out too.
+TEST_F(Startup, BoardFileReadErrorEndsTheRunWithTheRunTimeError) {
+    NEED(Files);
+    const std::string board = dir.Write("BOARD.CLR", Board(20));  // too large for the pool: read on demand
+    struct Truncate : pc::Device {
+        std::string path;
+        bool done = false;
+        bool Tick(uint64_t nowUs) override {
+            if (done || nowUs < 1000) return false;
+            std::filesystem::resize_file(path, 4000);
+            return done = true;
+        }
+    } truncate;
+    truncate.path = board;
+    Script& s = Power();
+    pc::AttachDevice(&truncate);
+    s.HostBytes(2, "\x1bM5");
+    std::string err;
+    pc::SetStdErrSink([&err](std::string_view t) { err.append(t); });
+    const Outcome run = Run({"1", "2400"});
+    pc::SetStdErrSink(nullptr);
+    EXPECT_FALSE(term::BoardInMemory);
+    EXPECT_EQ(run.status, 100);
+    EXPECT_THAT(err, HasSubstr("Runtime error 100 at "));
+    EXPECT_TRUE(Called("ClosePort"));
 }
 
 // Files copied from a DOS disk keep whatever case the copy gave them.
