@@ -16,8 +16,9 @@ namespace {
 // Quiet touches in a row before a polling program counts as idle; low enough that an idle
 // terminal sleeps at once, high enough that a busy one never does.
 constexpr int kIdleStreak = 32;
-// The longest idle wait: a key or a host byte is still taken within a few milliseconds.
-constexpr uint64_t kMaxIdleWaitUs = 5000;
+// The longest idle wait. Keys and host bytes end it at once through their descriptors, so it
+// bounds only how often an idle program wakes: each wake-up costs the host a context switch.
+constexpr uint64_t kMaxIdleWaitUs = 10000;
 
 bool interruptFlag = true;
 std::array<IsrEntry, 256> vectors{};

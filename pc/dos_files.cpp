@@ -1,18 +1,282 @@
-// Placeholder until the file services land.
+// DOS file services over POSIX. A handle is the host's descriptor; the table of open handles
+// lets a new power-on close whatever a program left open.
 #include "pc/dos_files.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <set>
+
+#include "pc/program.h"
+
 namespace pc::dos {
-int Open(std::string_view, Access, Handle&) { return 2; }
-int Create(std::string_view, Handle&) { return 5; }
-int Read(Handle, void*, uint32_t, uint32_t& got) { got = 0; return 6; }
-int Write(Handle, const void*, uint32_t) { return 6; }
-int Seek(Handle, uint32_t) { return 6; }
-int FileSize(Handle, uint32_t& size) { size = 0; return 6; }
-int Close(Handle) { return 6; }
-int Delete(std::string_view) { return 2; }
-int Rename(std::string_view, std::string_view) { return 2; }
-bool Exists(std::string_view) { return false; }
-std::string HostPath(std::string_view name) { return std::string(name); }
-Date GetDate() { return {1993, 7, 5}; }
-void ResetFiles() {}
+namespace {
+
+std::set<int> openHandles;
+
+enum class Op { Open, Read, Write };
+
+int DosError(int err, Op op) {
+    switch (err) {
+        case ENOENT: return runerror::kFileNotFound;
+        case ENOTDIR:
+        case ENAMETOOLONG:
+        case ELOOP: return runerror::kPathNotFound;
+        case EMFILE:
+        case ENFILE: return runerror::kTooManyOpenFiles;
+        case EBADF: return runerror::kInvalidHandle;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case EISDIR:
+        case ETXTBSY:
+        case EEXIST:
+        case EBUSY: return runerror::kAccessDenied;
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG: return runerror::kDiskWriteError;
+        default: break;
+    }
+    if (op == Op::Read) return runerror::kDiskReadError;
+    if (op == Op::Write) return runerror::kDiskWriteError;
+    return runerror::kAccessDenied;
+}
+
+void SplitPath(std::string_view name, std::string& dir, std::string& base) {
+    const size_t slash = name.rfind('/');
+    if (slash == std::string_view::npos) {
+        dir = ".";
+        base = std::string(name);
+    } else {
+        dir = slash == 0 ? "/" : std::string(name.substr(0, slash));
+        base = std::string(name.substr(slash + 1));
+    }
+}
+
+// A missing file whose directory is missing too is "path not found", as DOS says.
+int MissingError(const std::string& path) {
+    std::string dir, base;
+    SplitPath(path, dir, base);
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return runerror::kPathNotFound;
+    return runerror::kFileNotFound;
+}
+
+// Where a rewrite lands: the resolved name, through a symbolic link to the file it names.
+std::string TargetPath(std::string_view name) {
+    std::string path = HostPath(name);
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char real[PATH_MAX];
+        if (::realpath(path.c_str(), real) != nullptr) path = real;
+    }
+    return path;
+}
+
+int Track(int fd, Handle& handle) {
+    openHandles.insert(fd);
+    handle = fd;
+    return 0;
+}
+
+}  // namespace
+
+namespace {
+
+// The entry of `dir` whose name equals `base` but for case; empty when there is none.
+std::string MatchIgnoringCase(const std::string& dir, const std::string& base) {
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (d == nullptr) return {};
+    std::string found;
+    while (const dirent* e = ::readdir(d)) {
+        if (::strcasecmp(e->d_name, base.c_str()) == 0) {
+            found = e->d_name;
+            break;
+        }
+    }
+    ::closedir(d);
+    return found;
+}
+
+}  // namespace
+
+std::string HostPath(std::string_view name) {
+    std::string path(name);
+    struct stat st;
+    if (path.empty() || ::lstat(path.c_str(), &st) == 0) return path;
+    // Each part of the path as given where it exists, else its match ignoring case.
+    std::string resolved;
+    size_t at = 0;
+    if (path[0] == '/') {
+        resolved = "/";
+        at = 1;
+    }
+    while (at <= path.size()) {
+        size_t slash = path.find('/', at);
+        if (slash == std::string::npos) slash = path.size();
+        const std::string part = path.substr(at, slash - at);
+        if (!part.empty()) {
+            std::string candidate = resolved + part;
+            if (::lstat(candidate.c_str(), &st) != 0 && part != "." && part != "..") {
+                const std::string match = MatchIgnoringCase(resolved.empty() ? "." : resolved, part);
+                if (match.empty()) return path;
+                candidate = resolved + match;
+            }
+            resolved = candidate;
+            if (slash < path.size()) resolved += '/';
+        }
+        at = slash + 1;
+    }
+    return resolved;
+}
+
+int Open(std::string_view name, Access access, Handle& handle) {
+    handle = -1;
+    const std::string path = HostPath(name);
+    if (path.empty()) return runerror::kFileNotFound;
+    const int flags = access == Access::Read ? O_RDONLY : access == Access::Write ? O_WRONLY : O_RDWR;
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? MissingError(path) : DosError(errno, Op::Open);
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {  // DOS opens no directory as a file
+        ::close(fd);
+        return runerror::kAccessDenied;
+    }
+    return Track(fd, handle);
+}
+
+int Create(std::string_view name, Handle& handle) {
+    handle = -1;
+    const std::string path = HostPath(name);
+    if (path.empty()) return runerror::kPathNotFound;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return errno == ENOENT ? MissingError(path) : DosError(errno, Op::Open);
+    return Track(fd, handle);
+}
+
+int CreateBeside(std::string_view name, Handle& handle, std::string& newName) {
+    handle = -1;
+    newName.clear();
+    const std::string target = TargetPath(name);
+    if (target.empty()) return runerror::kPathNotFound;
+    std::string dir, base;
+    SplitPath(target, dir, base);
+    std::string pattern = dir + "/." + base + ".XXXXXX";
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? runerror::kPathNotFound : DosError(errno, Op::Open);
+    struct stat st;
+    if (::stat(target.c_str(), &st) == 0) {
+        ::fchmod(fd, st.st_mode & 07777);
+        if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+            // Only the superuser may give a file away; the permissions are what matters.
+        }
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+    }
+    newName = pattern;
+    return Track(fd, handle);
+}
+
+int Read(Handle handle, void* buffer, uint32_t count, uint32_t& got) {
+    got = 0;
+    if (!openHandles.contains(handle)) return runerror::kInvalidHandle;
+    auto* p = static_cast<char*>(buffer);
+    while (got < count) {
+        const ssize_t n = ::read(handle, p + got, count - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno == EBADF ? runerror::kAccessDenied : DosError(errno, Op::Read);
+        if (n == 0) break;
+        got += static_cast<uint32_t>(n);
+    }
+    return 0;
+}
+
+int Write(Handle handle, const void* data, uint32_t count) {
+    if (!openHandles.contains(handle)) return runerror::kInvalidHandle;
+    const auto* p = static_cast<const char*>(data);
+    uint32_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::write(handle, p + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno == EBADF ? runerror::kAccessDenied : DosError(errno, Op::Write);
+        if (n == 0) return runerror::kDiskWriteError;
+        done += static_cast<uint32_t>(n);
+    }
+    return 0;
+}
+
+int Seek(Handle handle, uint32_t position) {
+    if (!openHandles.contains(handle)) return runerror::kInvalidHandle;
+    if (::lseek(handle, static_cast<off_t>(position), SEEK_SET) < 0) return DosError(errno, Op::Read);
+    return 0;
+}
+
+int FileSize(Handle handle, uint32_t& size) {
+    size = 0;
+    if (!openHandles.contains(handle)) return runerror::kInvalidHandle;
+    struct stat st;
+    if (::fstat(handle, &st) != 0) return DosError(errno, Op::Read);
+    if (st.st_size > static_cast<off_t>(UINT32_MAX)) return runerror::kDiskReadError;
+    size = static_cast<uint32_t>(st.st_size);
+    return 0;
+}
+
+int Commit(Handle handle) {
+    if (!openHandles.contains(handle)) return runerror::kInvalidHandle;
+    if (::fsync(handle) != 0 && errno != EINVAL && errno != EROFS) return DosError(errno, Op::Write);
+    return 0;
+}
+
+int Close(Handle handle) {
+    if (openHandles.erase(handle) == 0) return runerror::kInvalidHandle;
+    // A failed close can be a delayed write error (NFS, a full disk): report it.
+    if (::close(handle) != 0 && errno != EINTR) return DosError(errno, Op::Write);
+    return 0;
+}
+
+int Delete(std::string_view name) {
+    const std::string path = HostPath(name);
+    if (path.empty()) return runerror::kFileNotFound;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return runerror::kAccessDenied;
+    if (::unlink(path.c_str()) != 0) return errno == ENOENT ? MissingError(path) : DosError(errno, Op::Open);
+    return 0;
+}
+
+int Rename(std::string_view from, std::string_view to) {
+    const std::string source = HostPath(from);
+    const std::string target = TargetPath(to);
+    if (source.empty() || target.empty()) return runerror::kFileNotFound;
+    if (::rename(source.c_str(), target.c_str()) != 0)
+        return errno == ENOENT ? MissingError(source) : DosError(errno, Op::Open);
+    return 0;
+}
+
+bool Exists(std::string_view name) {
+    const std::string path = HostPath(name);
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+Date GetDate() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+void ResetFiles() {
+    for (int fd : openHandles) ::close(fd);
+    openHandles.clear();
+}
+
 }  // namespace pc::dos

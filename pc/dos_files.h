@@ -14,13 +14,19 @@ enum class Access { Read, Write, ReadWrite };
 int Open(std::string_view name, Access access, Handle& handle);  // an existing file
 int Create(std::string_view name, Handle& handle);               // created or emptied, read and write
 int Read(Handle handle, void* buffer, uint32_t count, uint32_t& got);
-int Write(Handle handle, const void* data, uint32_t count);
+int Write(Handle handle, const void* data, uint32_t count);      // a short write is 101 (disk full)
 int Seek(Handle handle, uint32_t position);
 int FileSize(Handle handle, uint32_t& size);
+int Commit(Handle handle);  // flushes the file's data to the disk
 int Close(Handle handle);
 int Delete(std::string_view name);
-int Rename(std::string_view from, std::string_view to);
+int Rename(std::string_view from, std::string_view to);  // replaces `to` when it exists
 bool Exists(std::string_view name);
+
+// A new empty file, read and write, in the directory `name` resolves to, under a fresh name
+// returned in `newName`; it takes the permissions of `name` when that exists. Written in full
+// and then renamed over `name`, it replaces that file without ever leaving it half written.
+int CreateBeside(std::string_view name, Handle& handle, std::string& newName);
 
 // The host path a DOS name resolves to (as given, else a case-insensitive match in its directory).
 std::string HostPath(std::string_view name);

@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""Times a night of rilomain: N full games (4 players, 26 holdings each, every one overdue, so
+every game ends and is counted) against a score file of R records, and prints how the time grows
+with games and with records.  Usage: run.py RILOMAIN"""
+import os
+import resource
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "maint"))
+from gamefile import in_play, player, score_record  # noqa: E402
+
+DATE = "1993-07-15 12:00:00"  # day 3117
+
+
+def make_night(root, games, records):
+    os.makedirs(root)
+    with open(os.path.join(root, "rilomain.ctl"), "wb") as f:
+        f.write(b"10\r\nhall.txt\r\nhall.ans\r\n")
+    with open(os.path.join(root, "score.dat"), "wb") as f:
+        f.write(b"".join(score_record(f"Regular player {i:05d}", won=i % 7, lost=i % 5) for i in range(records)))
+    holdings = [100000000 + (k * 37 % 26) * 100000 + k * 1001 for k in range(26)]
+    for n in range(1, games + 1):
+        players = [player(f"Night {n} seat {s}", cash=1000 + 10 * s, holdings=holdings, seed=s) for s in range(4)]
+        with open(os.path.join(root, f"rilo{n}"), "wb") as f:
+            f.write(in_play(players, end_day=3000))
+
+
+def time_night(rilomain, games, records, repeats=3, where=None):
+    times, cpus = [], []
+    with tempfile.TemporaryDirectory(dir=where) as tmp:
+        source = os.path.join(tmp, "source")
+        make_night(source, games, records)
+        for r in range(repeats):
+            work = os.path.join(tmp, f"run{r}")
+            shutil.copytree(source, work)
+            env = dict(os.environ, ASAN_OPTIONS="verify_asan_link_order=0")
+            before = resource.getrusage(resource.RUSAGE_CHILDREN)
+            start = time.perf_counter()
+            run = subprocess.run(["faketime", DATE, rilomain], cwd=work, env=env, stdout=subprocess.DEVNULL)
+            times.append(time.perf_counter() - start)
+            after = resource.getrusage(resource.RUSAGE_CHILDREN)
+            cpus.append(after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime)
+            if run.returncode != 0 or any(name.startswith("rilo") and name != "rilomain.ctl" for name in os.listdir(work)):
+                sys.exit(f"rilomain did not end every game (status {run.returncode})")
+            shutil.rmtree(work)
+    return statistics.median(times), statistics.median(cpus)
+
+
+def table(rilomain, where):
+    print("games  records   wall (ms)   cpu (ms)")
+    for games, records in ((25, 10000), (50, 10000), (99, 10000), (99, 1000), (99, 5000), (99, 20000)):
+        t, cpu = time_night(rilomain, games, records, where=where)
+        print(f"{games:5d}  {records:7d}  {t * 1000:10.1f} {cpu * 1000:10.1f}")
+
+
+def main():
+    rilomain = os.path.abspath(sys.argv[1])
+    base, _ = time_night(rilomain, 0, 0)
+    print(f"start-up and an empty night: {base * 1000:7.1f} ms")
+    print(f"on the disk of {tempfile.gettempdir()} (each rewritten file is flushed to the disk before it replaces the old):")
+    table(rilomain, None)
+    if os.path.isdir("/dev/shm"):
+        print("in memory (/dev/shm, where a flush costs nothing): the run's own work")
+        table(rilomain, "/dev/shm")
+    full, _ = time_night(rilomain, 99, 10000)
+    print(f"a full night (99 games, 10,000 records): {full:.3f} s {'(under a second)' if full < 1 else '(OVER a second)'}")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,3 @@
+14
+hall.txt
+hall.ans

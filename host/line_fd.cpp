@@ -1,0 +1,125 @@
+#include "host/line_fd.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace host {
+
+bool MakeNonBlocking(int fd) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) return false;
+    return fcntl(fd, F_SETFD, FD_CLOEXEC) == 0;
+}
+
+FdLine::FdLine(int fd, std::string name) : fd_(fd), name_(std::move(name)) {
+    struct stat st;
+    isSocket_ = fstat(fd_, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+FdLine::~FdLine() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void FdLine::Hangup() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    fd_ = -1;
+    outgoing_.Clear();
+    OnHangup();
+}
+
+bool FdLine::FlushOut() {
+    bool moved = false;
+    while (fd_ >= 0 && !outgoing_.Empty()) {
+        size_t length = 0;
+        const uint8_t* data = outgoing_.Contiguous(length);
+        // A far end that has gone must show as a hang-up, not end the program with SIGPIPE.
+        const ssize_t n = isSocket_ ? ::send(fd_, data, length, MSG_NOSIGNAL) : ::write(fd_, data, length);
+        if (n > 0) {
+            outgoing_.Drop(static_cast<size_t>(n));
+            moved = true;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        // EPIPE, ECONNRESET, EIO: the far end is gone. What it sent before it went is still
+        // there to read, and the port should have it.
+        ReadAvailable();
+        Hangup();
+    }
+    return moved;
+}
+
+bool FdLine::ReadAvailable() {
+    bool moved = false;
+    // Read no more than there is room for: what is not taken waits in the kernel, not lost.
+    uint8_t chunk[4096];
+    while (fd_ >= 0 && received_.Room() > 0) {
+        const size_t want = std::min(sizeof chunk, received_.Room());
+        const ssize_t n = ::read(fd_, chunk, want);
+        if (n > 0) {
+            OnRead(chunk, static_cast<size_t>(n));
+            moved = true;
+            if (static_cast<size_t>(n) < want) break;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        ended_ = true;  // end of file, or an error such as EIO once a pty's other side has closed
+        return true;
+    }
+    return moved;
+}
+
+bool FdLine::Poll() {
+    if (fd_ < 0) return false;
+    bool moved = FlushOut();
+    moved |= ReadAvailable();
+    if (ended_) Hangup();
+    if (!outgoing_.Empty()) moved |= FlushOut();
+    return moved;
+}
+
+std::optional<uint8_t> FdLine::TakeByte() {
+    if (received_.Empty()) return std::nullopt;
+    return received_.Pop();
+}
+
+void FdLine::Deliver(const uint8_t* data, size_t length) {
+    for (size_t i = 0; i < length; ++i) received_.Push(data[i]);
+}
+
+void FdLine::Queue(const uint8_t* data, size_t length) {
+    for (size_t i = 0; i < length && fd_ >= 0; ++i) {
+        if (outgoing_.Full()) {
+            FlushOut();
+            // The far end has stopped reading for 64 KiB: give it a moment rather than drop bytes.
+            if (outgoing_.Full() && fd_ >= 0) {
+                pollfd p{fd_, POLLOUT, 0};
+                ::poll(&p, 1, 1000);
+                FlushOut();
+            }
+            if (outgoing_.Full()) return;
+        }
+        outgoing_.Push(data[i]);
+    }
+}
+
+void FdLine::SendByte(uint8_t byte) {
+    if (fd_ < 0) return;  // no carrier: the byte goes nowhere, as into a modem on hook
+    OnSend(byte);
+    FlushOut();
+}
+
+void FdLine::SetModemControl(bool dtr, bool /*rts*/) {
+    if (dtr_ && !dtr) Hangup();
+    dtr_ = dtr;
+}
+
+}  // namespace host

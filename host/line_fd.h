@@ -1,0 +1,53 @@
+// A line over a non-blocking descriptor: bytes are moved in Poll() through fixed buffers, so a
+// slow or stalled far end never blocks the PC and no byte allocates.
+#pragma once
+#include <string>
+
+#include "pc/byte_ring.h"
+#include "pc/serial_line.h"
+
+namespace host {
+
+class FdLine : public pc::SerialLine {
+public:
+    ~FdLine() override;
+
+    bool Poll() override;
+    std::optional<uint8_t> TakeByte() override;
+    bool ByteAvailable() const override { return !received_.Empty(); }
+    void SendByte(uint8_t byte) override;
+    // A network line hangs up when DTR drops, as a modem does.
+    void SetModemControl(bool dtr, bool rts) override;
+    bool Dcd() const override { return fd_ >= 0; }
+    int Fd() const override { return fd_; }
+    bool OutputPending() const override { return fd_ >= 0 && !outgoing_.Empty(); }
+    std::string Describe() const override { return name_; }
+
+protected:
+    FdLine(int fd, std::string name);
+    // Bytes read from the descriptor; a protocol line decodes them first.
+    virtual void OnRead(const uint8_t* data, size_t length) { Deliver(data, length); }
+    // A byte from the port; a protocol line encodes it first.
+    virtual void OnSend(uint8_t byte) { Queue(&byte, 1); }
+    virtual void OnHangup() {}
+
+    void Deliver(const uint8_t* data, size_t length);  // towards the port
+    void Queue(const uint8_t* data, size_t length);    // towards the descriptor, as they are
+    void Hangup();
+    bool FlushOut();
+    // Reads what the descriptor holds, as far as there is room; marks the end when it comes.
+    bool ReadAvailable();
+
+    int fd_;
+    std::string name_;
+    bool isSocket_ = false;
+    bool ended_ = false;
+    bool dtr_ = true;
+    pc::ByteRing<64 * 1024> received_;
+    pc::ByteRing<64 * 1024> outgoing_;
+};
+
+// Makes a descriptor non-blocking and close-on-exec; false (errno set) when it cannot.
+bool MakeNonBlocking(int fd);
+
+}  // namespace host

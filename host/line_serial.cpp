@@ -1,0 +1,126 @@
+#include "host/line_serial.h"
+
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+namespace host {
+namespace {
+
+// The modem lines are asked for at most this often: an ioctl at every touch of the PC would cost
+// more than the lines change.
+constexpr uint64_t kModemPollUs = 10'000;
+
+uint64_t RealNowUs() {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
+
+struct Speed {
+    uint32_t bps;
+    speed_t code;
+};
+constexpr Speed kSpeeds[] = {{50, B50},     {75, B75},     {110, B110},     {134, B134},     {150, B150},
+                             {200, B200},   {300, B300},   {600, B600},     {1200, B1200},   {1800, B1800},
+                             {2400, B2400}, {4800, B4800}, {9600, B9600},   {19200, B19200}, {38400, B38400},
+                             {57600, B57600}, {115200, B115200}};
+
+}  // namespace
+
+unsigned NearestSpeed(uint32_t bitsPerSecond) {
+    const Speed* best = &kSpeeds[0];
+    for (const Speed& s : kSpeeds)
+        if (std::labs(static_cast<long>(s.bps) - static_cast<long>(bitsPerSecond)) <
+            std::labs(static_cast<long>(best->bps) - static_cast<long>(bitsPerSecond)))
+            best = &s;
+    return best->code;
+}
+
+SerialDeviceLine::SerialDeviceLine(int fd, std::string name) : FdLine(fd, std::move(name)) { ReadModemLines(); }
+
+void SerialDeviceLine::ReadModemLines() {
+    int bits = 0;
+    if (fd_ < 0) return;
+    if (ioctl(fd_, TIOCMGET, &bits) < 0) return;  // a pty has no modem lines: keep them up
+    modemLines_ = ((bits & TIOCM_CTS) ? kCts : 0) | ((bits & TIOCM_DSR) ? kDsr : 0) |
+                  ((bits & TIOCM_CAR) ? kDcd : 0) | ((bits & TIOCM_RNG) ? kRi : 0);
+}
+
+bool SerialDeviceLine::Poll() {
+    bool moved = FdLine::Poll();
+    const uint64_t now = RealNowUs();
+    if (now >= nextModemReadUs_) {
+        nextModemReadUs_ = now + kModemPollUs;
+        const int before = modemLines_;
+        ReadModemLines();
+        moved |= modemLines_ != before;
+    }
+    return moved;
+}
+
+void ApplyFormat(termios& t, const pc::LineFormat& f) {
+    cfmakeraw(&t);
+    t.c_cflag |= CLOCAL | CREAD;  // carrier is read from DCD, it does not gate the device
+    t.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CMSPAR | CRTSCTS);
+    static constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
+    t.c_cflag |= kSizes[(f.dataBits < 5 ? 5 : f.dataBits > 8 ? 8 : f.dataBits) - 5];
+    switch (f.parity) {
+    case 'O': t.c_cflag |= PARENB | PARODD; break;
+    case 'E': t.c_cflag |= PARENB; break;
+    case 'M': t.c_cflag |= PARENB | CMSPAR | PARODD; break;
+    case 'S': t.c_cflag |= PARENB | CMSPAR; break;
+    default: break;
+    }
+    if (f.stopBits == 2) t.c_cflag |= CSTOPB;
+    cfsetspeed(&t, NearestSpeed(f.bitsPerSecond));
+}
+
+void SerialDeviceLine::SetFormat(const pc::LineFormat& f) {
+    termios t{};
+    if (fd_ < 0 || tcgetattr(fd_, &t) < 0) return;
+    ApplyFormat(t, f);
+    tcsetattr(fd_, TCSANOW, &t);
+}
+
+void SerialDeviceLine::SetModemControl(bool dtr, bool rts) {
+    if (fd_ < 0) return;
+    int dtrBit = TIOCM_DTR, rtsBit = TIOCM_RTS;
+    ioctl(fd_, dtr ? TIOCMBIS : TIOCMBIC, &dtrBit);
+    ioctl(fd_, rts ? TIOCMBIS : TIOCMBIC, &rtsBit);
+}
+
+bool HasUart(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    serial_struct info{};
+    // The kernel makes ttyS nodes for ports it has no chip behind; those say PORT_UNKNOWN.
+    const bool present = ioctl(fd, TIOCGSERIAL, &info) == 0 && info.type != PORT_UNKNOWN;
+    ::close(fd);
+    return present;
+}
+
+std::unique_ptr<pc::SerialLine> OpenSerialLine(const std::string& path, std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = path + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    termios t{};
+    if (tcgetattr(fd, &t) < 0) {
+        error = path + ": not a serial device";
+        ::close(fd);
+        return nullptr;
+    }
+    // Speed and framing stay as they are until the program programs its port.
+    return std::make_unique<SerialDeviceLine>(fd, path);
+}
+
+}  // namespace host

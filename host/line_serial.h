@@ -1,0 +1,45 @@
+// A real serial device through termios: the port's divisor and format set its speed and
+// framing, DTR and RTS drive its modem lines, its CTS, DSR, RI and DCD come back.
+#pragma once
+#include <termios.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "host/line_fd.h"
+
+namespace host {
+
+class SerialDeviceLine final : public FdLine {
+public:
+    SerialDeviceLine(int fd, std::string name);
+
+    bool Poll() override;
+    void SetFormat(const pc::LineFormat& format) override;
+    void SetModemControl(bool dtr, bool rts) override;  // a modem hangs up by itself
+    bool Cts() const override { return ModemBit(kCts); }
+    bool Dsr() const override { return ModemBit(kDsr); }
+    bool Dcd() const override { return ModemBit(kDcd); }
+    bool Ri() const override { return ModemBit(kRi); }
+
+private:
+    enum Bit { kCts = 1, kDsr = 2, kDcd = 4, kRi = 8 };
+    bool ModemBit(int bit) const { return fd_ >= 0 && (modemLines_ & bit); }
+    void ReadModemLines();
+
+    int modemLines_ = kCts | kDsr | kDcd;
+    uint64_t nextModemReadUs_ = 0;
+};
+
+// The termios speed nearest to `bitsPerSecond` (the lower one on a tie).
+unsigned NearestSpeed(uint32_t bitsPerSecond);
+// Raw mode with the port's speed and framing.
+void ApplyFormat(termios& t, const pc::LineFormat& format);
+
+// True when a serial device node has a UART behind it.
+bool HasUart(const std::string& path);
+
+std::unique_ptr<pc::SerialLine> OpenSerialLine(const std::string& path, std::string& error);
+
+}  // namespace host

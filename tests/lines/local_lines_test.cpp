@@ -1,0 +1,144 @@
+// exec: lines on a pseudo-terminal, and a pseudo-terminal standing in for a serial device.
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "host/line_exec.h"
+#include "host/line_serial.h"
+#include "host/lines.h"
+#include "loopback.h"
+
+namespace {
+
+using rilo_test::AllByteValues;
+using rilo_test::PollUntil;
+using rilo_test::TakeBytes;
+
+std::unique_ptr<pc::SerialLine> Open(const std::string& setting) {
+    std::string error;
+    auto line = host::OpenLine(setting, error);
+    EXPECT_TRUE(line) << error;
+    return line;
+}
+
+bool Alive(pid_t pid) { return kill(pid, 0) == 0; }
+
+TEST(ExecLine, RawPtyPassesEveryByteValueBothWays) {
+    auto line = Open("exec:cat");
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(line->Dcd());
+    const std::string all = AllByteValues();
+    for (char c : all) line->SendByte(static_cast<uint8_t>(c));
+    EXPECT_EQ(rilo_test::Hex(TakeBytes(*line, all.size())), rilo_test::Hex(all));  // once: no echo, no CR/LF games
+    EXPECT_FALSE(line->TakeByte());
+}
+
+TEST(ExecLine, ProgramEndingDropsCarrierAndIsReaped) {
+    auto line = Open("exec:printf 'HOST>'");
+    ASSERT_TRUE(line);
+    const pid_t pid = static_cast<host::ExecLine&>(*line).Pid();
+    EXPECT_EQ(TakeBytes(*line, 5), "HOST>");
+    EXPECT_TRUE(PollUntil(*line, [&] { return !line->Dcd(); }));
+    EXPECT_FALSE(Alive(pid));  // reaped, not left a zombie
+}
+
+TEST(ExecLine, DroppingDtrOrClosingEndsTheProgram) {
+    for (bool byDtr : {true, false}) {
+        SCOPED_TRACE(byDtr);
+        auto line = Open("exec:sleep 100");
+        ASSERT_TRUE(line);
+        const pid_t pid = static_cast<host::ExecLine&>(*line).Pid();
+        EXPECT_TRUE(Alive(pid));
+        if (byDtr) {
+            line->SetModemControl(false, false);
+            EXPECT_FALSE(line->Dcd());
+        } else {
+            line.reset();
+        }
+        EXPECT_FALSE(Alive(pid));
+    }
+}
+
+// The far side of a pty plays the modem; the line opens the pty's device as a serial port.
+struct PtyModem {
+    int master = -1;
+    std::string device;
+    PtyModem() {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        grantpt(master);
+        unlockpt(master);
+        device = ptsname(master);
+        termios t{};
+        tcgetattr(master, &t);
+        cfmakeraw(&t);
+        tcsetattr(master, TCSANOW, &t);
+    }
+    ~PtyModem() { close(master); }
+    std::string Receive(size_t count) {
+        std::string got;
+        for (int tries = 0; tries < 500 && got.size() < count; ++tries) {
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, 10) != 1) continue;
+            char buf[512];
+            const ssize_t n = read(master, buf, std::min(sizeof buf, count - got.size()));
+            if (n > 0) got.append(buf, static_cast<size_t>(n));
+        }
+        return got;
+    }
+};
+
+TEST(SerialDeviceLine, BytesCrossAPtyBothWays) {
+    for (const char* prefix : {"", "serial:"}) {
+        SCOPED_TRACE(prefix);
+        PtyModem modem;
+        auto line = Open(prefix + modem.device);
+        ASSERT_TRUE(line);
+        EXPECT_TRUE(line->Dcd() && line->Cts());  // a pty has no modem lines: they count as up
+        const std::string all = AllByteValues();
+        ASSERT_EQ(write(modem.master, all.data(), all.size()), 256);
+        EXPECT_EQ(rilo_test::Hex(TakeBytes(*line, all.size())), rilo_test::Hex(all));
+        for (char c : all) line->SendByte(static_cast<uint8_t>(c));
+        EXPECT_EQ(rilo_test::Hex(modem.Receive(all.size())), rilo_test::Hex(all));
+    }
+}
+
+TEST(SerialDeviceLine, FormatBecomesSpeedAndFraming) {
+    struct Case {
+        pc::LineFormat format;
+        speed_t speed;
+        tcflag_t size, parity;
+        bool twoStops;
+    } cases[] = {
+        {{57600, 8, 'N', 1}, B57600, CS8, 0, false},
+        {{2400, 7, 'E', 1}, B2400, CS7, PARENB, false},
+        {{110, 8, 'O', 2}, B110, CS8, PARENB | PARODD, true},
+        {{28800, 5, 'S', 1}, B19200, CS5, PARENB | CMSPAR, false},  // 115200 / 4: the device has none
+        {{16457, 6, 'M', 1}, B19200, CS6, PARENB | CMSPAR | PARODD, false},  // 115200 / 7
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format.bitsPerSecond);
+        termios t{};
+        host::ApplyFormat(t, c.format);
+        EXPECT_EQ(cfgetospeed(&t), c.speed);
+        EXPECT_EQ(t.c_cflag & CSIZE, c.size);
+        EXPECT_EQ(t.c_cflag & (PARENB | PARODD | CMSPAR), c.parity);
+        EXPECT_EQ((t.c_cflag & CSTOPB) != 0, c.twoStops);
+        EXPECT_TRUE(t.c_cflag & CLOCAL);
+    }
+    // A pty keeps the speed it is given (its driver forces 8 bits, no parity).
+    PtyModem modem;
+    auto line = Open(modem.device);
+    ASSERT_TRUE(line);
+    line->SetFormat({2400, 7, 'E', 1});
+    const int slave = open(modem.device.c_str(), O_RDWR | O_NOCTTY);
+    termios t{};
+    ASSERT_EQ(tcgetattr(slave, &t), 0);
+    EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B2400));
+    close(slave);
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+// TCP and telnet lines against servers of the test's own on 127.0.0.1, on their own and under
+// both back-ends as the terminals use them.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "host/lines.h"
+#include "loopback.h"
+#include "pc/cpu.h"
+#include "pc/machine.h"
+#include "serial/fossil/fossil_link.h"
+#include "serial/uart/uart_link.h"
+
+namespace {
+
+using rilo_test::AllByteValues;
+using rilo_test::LoopbackServer;
+using rilo_test::TakeBytes;
+
+std::unique_ptr<pc::SerialLine> Open(const std::string& setting) {
+    std::string error;
+    auto line = host::OpenLine(setting, error);
+    EXPECT_TRUE(line) << error;
+    return line;
+}
+
+const std::string kIac = "\xFF";
+const std::string kWill = "\xFB", kWont = "\xFC", kDo = "\xFD", kDont = "\xFE";
+const std::string kBinary = std::string(1, '\0'), kSga = "\x03";
+
+TEST(TcpLine, EveryByteValueCrossesBothWays) {
+    LoopbackServer server;
+    auto line = Open("tcp:" + server.Address());
+    ASSERT_TRUE(line);
+    ASSERT_TRUE(server.Accept());
+    EXPECT_TRUE(line->Dcd());
+    const std::string all = AllByteValues();
+    server.Send(all);
+    EXPECT_EQ(TakeBytes(*line, all.size()), all);
+    for (char c : all) line->SendByte(static_cast<uint8_t>(c));
+    EXPECT_EQ(server.Receive(all.size()), all);
+}
+
+TEST(TcpLine, FarEndClosingDropsCarrierAfterTheLastBytes) {
+    LoopbackServer server;
+    auto line = Open("tcp:" + server.Address());
+    ASSERT_TRUE(line && server.Accept());
+    server.Send("bye");
+    server.Close();
+    // Writing into the closed connection gets a reset, then EPIPE: a hang-up, never SIGPIPE.
+    for (int i = 0; i < 3; ++i) {
+        line->SendByte('x');
+        usleep(20'000);
+    }
+    EXPECT_TRUE(rilo_test::PollUntil(*line, [&] { return !line->Dcd(); }));
+    EXPECT_EQ(TakeBytes(*line, 3), "bye");
+    line->SendByte('x');  // into a line with no carrier: nothing happens
+}
+
+TEST(TcpLine, DroppingDtrHangsUp) {
+    LoopbackServer server;
+    auto line = Open("tcp:" + server.Address());
+    ASSERT_TRUE(line && server.Accept());
+    line->SetModemControl(true, true);
+    line->SetModemControl(false, true);
+    EXPECT_FALSE(line->Dcd());
+    EXPECT_TRUE(server.SeesHangup());
+}
+
+TEST(Lines, UnreachableLinesLeaveNothingAndSayWhy) {
+    int freePort;
+    {
+        LoopbackServer closed;
+        freePort = closed.Port();
+    }
+    struct Case {
+        std::string setting, reason;
+    } cases[] = {
+        {"tcp:127.0.0.1:" + std::to_string(freePort), "Connection refused"},
+        {"telnet:127.0.0.1:" + std::to_string(freePort), "Connection refused"},
+        {"tcp:127.0.0.1", "HOST:PORT"},
+        {"/dev/rilo-no-such-device", "No such file"},
+        {"serial:/dev/null", "not a serial device"},
+        {"modem:5551212", "is not a line"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        std::string error;
+        EXPECT_EQ(host::OpenLine(c.setting, error), nullptr);
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+    // Through the settings: every port configured, so no machine port is opened by default.
+    host::Settings settings;
+    for (int i = 0; i < 4; ++i) settings.com[i] = cases[i].setting;
+    host::LineSet set = host::OpenLines(settings);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(set.lines[i], nullptr);
+        EXPECT_NE(set.failures[i].find(cases[i].reason), std::string::npos) << set.failures[i];
+    }
+}
+
+// A telnet server that agrees to binary both ways, as a BBS does.
+struct TelnetServer : LoopbackServer {
+    void Negotiate() {
+        const std::string offer = kIac + kWill + kBinary + kIac + kDo + kBinary + kIac + kWill + kSga + kIac + kDo + kSga;
+        EXPECT_EQ(rilo_test::Hex(Receive(offer.size())), rilo_test::Hex(offer));
+        Send(kIac + kDo + kBinary + kIac + kWill + kBinary + kIac + kDo + kSga + kIac + kWill + kSga);
+    }
+};
+
+TEST(TelnetLine, BinaryBothWaysWithIacDoubledAndNegotiationInTheStream) {
+    TelnetServer server;
+    auto line = Open("telnet:" + server.Address());
+    ASSERT_TRUE(line && server.Accept());
+    server.Negotiate();
+    // Data with a doubled IAC, a NOP, and a request for an option we refuse, all in one stream.
+    server.Send("a" + kIac + kIac + "b" + kIac + "\xF1" + "\r" + std::string(1, '\0') + kIac + kDo + "\x18" + "c");
+    EXPECT_EQ(rilo_test::Hex(TakeBytes(*line, 6)), rilo_test::Hex("a\xFF" "b\r" + std::string(1, '\0') + "c"));
+    EXPECT_EQ(rilo_test::Hex(server.Receive(3)), rilo_test::Hex(kIac + kWont + "\x18"));
+    const std::string all = AllByteValues();
+    server.Send([&] {
+        std::string doubled;
+        for (char c : all) doubled += c == '\xFF' ? kIac + kIac : std::string(1, c);
+        return doubled;
+    }());
+    EXPECT_EQ(TakeBytes(*line, all.size()), all);
+    for (char c : all) line->SendByte(static_cast<uint8_t>(c));
+    std::string want;
+    for (char c : all) want += c == '\xFF' ? kIac + kIac : std::string(1, c);
+    EXPECT_EQ(rilo_test::Hex(server.Receive(want.size())), rilo_test::Hex(want));
+}
+
+// The PC's real clock under the program: waits in the idle point until `done` or 5 s.
+bool RunUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        pc::IdlePoint();
+    }
+    return true;
+}
+
+TEST(LinesUnderThePc, UartBackEndOverTcp) {
+    LoopbackServer server;
+    auto line = Open("tcp:" + server.Address());
+    ASSERT_TRUE(line && server.Accept());
+    pc::PowerOn({.com = {line.get(), nullptr, nullptr, nullptr}});
+    serial::uart::StartLink();
+    ASSERT_TRUE(serial::uart::OpenPort(1, 57600));
+    server.Send("hello\xFF");
+    std::string got;
+    EXPECT_TRUE(RunUntil([&] {
+        while (serial::uart::ByteWaiting()) got += static_cast<char>(serial::uart::ReadByte());
+        return got.size() >= 6;
+    }));
+    EXPECT_EQ(got, "hello\xFF");
+    for (char c : std::string("key\xFF")) serial::uart::SendByte(static_cast<uint8_t>(c));
+    EXPECT_EQ(server.Receive(4), "key\xFF");
+    serial::uart::ClosePort();  // MCR back to 0: DTR drops and the line hangs up
+    EXPECT_TRUE(server.SeesHangup());
+}
+
+TEST(LinesUnderThePc, FossilBackEndOverTelnet) {
+    TelnetServer server;
+    auto line = Open("telnet:" + server.Address());
+    ASSERT_TRUE(line && server.Accept());
+    server.Negotiate();
+    pc::PowerOn({.serial = pc::SerialHardware::Fossil, .com = {nullptr, line.get(), nullptr, nullptr}});
+    ASSERT_TRUE(serial::fossil::OpenPort(1));
+    serial::fossil::SetHardwareFlow(1, true);
+    serial::fossil::SetBaudRate(1, 38400);
+    server.Send("BBS" + kIac + kIac);
+    std::string got;
+    EXPECT_TRUE(RunUntil([&] {
+        while (serial::fossil::ByteWaiting(1)) got += static_cast<char>(serial::fossil::ReadByte(1));
+        return got.size() >= 4;
+    }));
+    EXPECT_EQ(got, "BBS\xFF");
+    serial::fossil::SendByte(1, 0xFF);
+    serial::fossil::SendByte(1, 'y');
+    EXPECT_EQ(rilo_test::Hex(server.Receive(3)), rilo_test::Hex(kIac + kIac + "y"));
+    serial::fossil::ClosePort(1);
+}
+
+}  // namespace

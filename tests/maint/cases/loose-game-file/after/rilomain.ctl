@@ -1,0 +1,3 @@
+30000
+hall.txt
+hall.ans

@@ -1,0 +1,184 @@
+// The FOSSIL back-end's calls, and the INT 14h driver that answers them over a line.
+#include "serial/fossil/fossil_link.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/line_scripted.h"
+#include "pc/cpu.h"
+#include "pc/fossil.h"
+#include "pc/machine.h"
+
+namespace {
+
+namespace link = serial::fossil;
+
+struct Call {
+    uint8_t ah, al;
+    uint16_t dx, bx;
+};
+
+struct FossilTest : ::testing::Test {
+    host::ScriptedLine com1, com4;
+    std::vector<Call> calls;
+
+    void SetUp() override {
+        pc::PowerOn({.serial = pc::SerialHardware::Fossil, .com = {&com1, nullptr, nullptr, &com4},
+                     .virtualClock = true});
+        // Watches every call on its way to the driver, as a TSR chained in front of it would.
+        auto driver = std::make_shared<pc::SoftwareInterrupt>();
+        *driver = pc::HookInterrupt(0x14, [this, driver](pc::Regs& r) {
+            calls.push_back({r.AH(), r.AL(), r.dx, r.bx});
+            (*driver)(r);
+        });
+    }
+    void Settle() {
+        for (int i = 0; i < 100; ++i) pc::IdlePoint();
+    }
+};
+
+TEST_F(FossilTest, OpenPortAnswersOnlyForPortsWithALine) {
+    struct Case {
+        uint16_t port;
+        bool open;
+    } cases[] = {{0, true}, {1, false}, {2, false}, {3, true}, {4, false}, {0xFF, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port);
+        calls.clear();
+        EXPECT_EQ(link::OpenPort(c.port), c.open);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].ah, 0x04);
+        EXPECT_EQ(calls[0].dx, c.port);
+        EXPECT_EQ(calls[0].bx, 0);
+    }
+    EXPECT_TRUE(com1.Dtr());  // initialising raises DTR
+}
+
+TEST(FossilWithoutLines, NoDriverAnswers) {
+    pc::PowerOn({.serial = pc::SerialHardware::Fossil, .virtualClock = true});
+    EXPECT_FALSE(link::OpenPort(0));
+}
+
+TEST_F(FossilTest, RateCodes) {
+    struct Case {
+        uint32_t rate;
+        uint8_t code;
+        uint32_t driverRate;
+    } cases[] = {{300, 0x43, 300},     {600, 0x63, 600},     {1200, 0x83, 1200},   {2400, 0xA3, 2400},
+                 {4800, 0xC3, 4800},   {9600, 0xE3, 9600},   {19200, 0x03, 19200}, {38400, 0x23, 38400},
+                 {110, 0x63, 600},     {57600, 0x63, 600},   {14400, 0x63, 600},   {0x10000 + 9600, 0x63, 600}};
+    ASSERT_TRUE(link::OpenPort(0));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        calls.clear();
+        link::SetBaudRate(0, c.rate);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].ah, 0x00);
+        EXPECT_EQ(calls[0].al, c.code);
+        EXPECT_EQ(calls[0].al & 0x1F, 0x03);
+        const pc::LineFormat f = com1.Formats().back();
+        EXPECT_EQ(f.bitsPerSecond, c.driverRate);
+        EXPECT_EQ(f.dataBits, 8);
+        EXPECT_EQ(f.parity, 'N');
+        EXPECT_EQ(f.stopBits, 1);
+    }
+}
+
+TEST_F(FossilTest, FlowBytesAndTheCallsThatNameThePort) {
+    ASSERT_TRUE(link::OpenPort(3));
+    calls.clear();
+    link::SetHardwareFlow(3, true);
+    link::SetHardwareFlow(3, false);
+    link::ByteWaiting(3);
+    link::SendByte(3, 'x');
+    link::ClosePort(3);
+    ASSERT_EQ(calls.size(), 5u);
+    EXPECT_EQ(calls[0].ah, 0x0F);
+    EXPECT_EQ(calls[0].al, 0x0B);
+    EXPECT_EQ(calls[1].ah, 0x0F);
+    EXPECT_EQ(calls[1].al, 0x09);
+    EXPECT_EQ(calls[2].ah, 0x03);
+    EXPECT_EQ(calls[3].ah, 0x01);
+    EXPECT_EQ(calls[3].al, 'x');
+    EXPECT_EQ(calls[4].ah, 0x05);
+    for (const Call& c : calls) EXPECT_EQ(c.dx, 3);
+    EXPECT_EQ(pc::fossil::FlowByte(3), 0x09);
+    EXPECT_FALSE(pc::fossil::Active(3));
+    EXPECT_EQ(com4.Sent(), "x");
+}
+
+TEST_F(FossilTest, BytesCrossBothWaysUnchanged) {
+    ASSERT_TRUE(link::OpenPort(0));
+    link::SetHardwareFlow(0, false);
+    com1.Push(std::string("\x00\xFF\x1B" "abc", 6));
+    Settle();
+    std::string got;
+    while (link::ByteWaiting(0)) got += static_cast<char>(link::ReadByte(0));
+    EXPECT_EQ(got, std::string("\x00\xFF\x1B" "abc", 6));
+    for (uint8_t b : {0x00, 0xFF, 0x7F}) link::SendByte(0, b);
+    EXPECT_EQ(com1.Sent(), std::string("\x00\xFF\x7F", 3));
+}
+
+TEST_F(FossilTest, HostXoffHoldsTransmitUntilXon) {
+    ASSERT_TRUE(link::OpenPort(0));
+    link::SetHardwareFlow(0, true);
+    com1.Push({0x13, 'a'});
+    Settle();
+    link::SendByte(0, '1');
+    Settle();
+    EXPECT_EQ(com1.Sent(), "");
+    EXPECT_EQ(link::ReadByte(0), 'a');  // XOFF itself never reaches the program
+    EXPECT_FALSE(link::ByteWaiting(0));
+    com1.Push({0x11});
+    Settle();
+    EXPECT_EQ(com1.Sent(), "1");
+}
+
+TEST_F(FossilTest, CtsHoldsTransmitOnlyWhenAskedFor) {
+    ASSERT_TRUE(link::OpenPort(0));
+    com1.SetCts(false);
+    link::SetHardwareFlow(0, true);
+    link::SendByte(0, '1');
+    EXPECT_EQ(com1.Sent(), "");
+    link::SetHardwareFlow(0, false);
+    EXPECT_EQ(com1.Sent(), "1");
+    link::SendByte(0, '2');
+    EXPECT_EQ(com1.Sent(), "12");
+}
+
+TEST_F(FossilTest, FullReceiveBufferAsksTheHostToStopAndGoOn) {
+    ASSERT_TRUE(link::OpenPort(0));
+    link::SetHardwareFlow(0, true);
+    com1.Push(std::string(pc::fossil::kReceiveBufferSize + 100, 'q'));
+    Settle();
+    EXPECT_EQ(com1.Sent(), "\x13");
+    EXPECT_FALSE(com1.Rts());
+    EXPECT_EQ(com1.Pending(), 100u);  // the rest waits on the line; nothing is lost
+    size_t got = 0;
+    while (link::ByteWaiting(0)) {
+        ASSERT_EQ(link::ReadByte(0), 'q');
+        ++got;
+    }
+    EXPECT_EQ(got, pc::fossil::kReceiveBufferSize + 100);
+    EXPECT_EQ(com1.Sent(), "\x13\x11");
+    EXPECT_TRUE(com1.Rts());
+}
+
+TEST_F(FossilTest, StatusShowsCarrierAndTheAlwaysBit) {
+    ASSERT_TRUE(link::OpenPort(0));
+    pc::Regs r;
+    r.SetAH(0x03);
+    pc::Intr(0x14, r);
+    EXPECT_EQ(r.ax, 0x6088);
+    com1.SetDcd(false);
+    com1.Push("z");
+    Settle();
+    r = {};
+    r.SetAH(0x03);
+    pc::Intr(0x14, r);
+    EXPECT_EQ(r.ax, 0x6108);
+}
+
+}  // namespace

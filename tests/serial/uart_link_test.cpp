@@ -1,0 +1,288 @@
+// The UART back-end through the PC as the terminal meets it: register values and their order,
+// the receive interrupt and its ring, flow control, and putting everything back.
+#include "serial/uart/uart_link.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/line_scripted.h"
+#include "pc/cpu.h"
+#include "pc/machine.h"
+#include "pc/pic.h"
+#include "pc/ports.h"
+#include "pc/uart8250.h"
+#include "port_script.h"
+
+namespace {
+
+namespace link = serial::uart;
+
+struct Access {
+    bool write;
+    uint16_t port;
+    uint8_t value;
+    bool operator==(const Access&) const = default;
+};
+
+std::string Show(const std::vector<Access>& t) {
+    std::string s;
+    char buf[24];
+    for (const Access& a : t) {
+        snprintf(buf, sizeof buf, "%s %03X %02X\n", a.write ? "out" : "in", a.port, a.value);
+        s += buf;
+    }
+    return s;
+}
+
+void PreviousHandler() {}
+
+struct UartLinkTest : ::testing::Test {
+    host::ScriptedLine com1, com2;
+    std::vector<Access> trace;
+    std::function<void(const Access&)> onAccess;
+
+    void PowerOn(bool withCom2 = true) {
+        pc::PowerOn({.com = {&com1, withCom2 ? &com2 : nullptr, nullptr, nullptr}, .virtualClock = true});
+        pc::SetPortTrace([this](bool w, uint16_t p, uint8_t v) {
+            trace.push_back({w, p, v});
+            if (onAccess) onAccess(trace.back());
+        });
+        link::StartLink();
+    }
+    void SetUp() override { PowerOn(); }
+
+    // Lets the PC run, as the terminal's idle loop does, until the line has nothing left.
+    void DrainLine(host::ScriptedLine& line) {
+        for (int guard = 0; guard < 1'000'000 && line.Pending() > 0; ++guard) pc::IdlePoint();
+        pc::clock::AdvanceBy(100'000);
+        pc::Service();
+    }
+    std::string ReadAll() {
+        std::string got;
+        while (link::ByteWaiting()) got += static_cast<char>(link::ReadByte());
+        return got;
+    }
+    int Reads(uint16_t port) const {
+        int n = 0;
+        for (const Access& a : trace) n += !a.write && a.port == port;
+        return n;
+    }
+};
+
+TEST_F(UartLinkTest, OpenPortProgramsTheRegistersInOrder) {
+    pc::outb(0x3F9, 0x05);
+    pc::outb(0x3FC, 0x03);
+    pc::SetIntVec(0x0C, PreviousHandler);
+    trace.clear();
+    ASSERT_TRUE(link::OpenPort(1, 2400));
+    const std::vector<Access> want = {
+        {false, 0x3F9, 0x05}, {false, 0x3FC, 0x03},                       // save IER and MCR
+        {true, 0x3F9, 0x00},  {false, 0x3F9, 0x00},                       // presence test
+        {true, 0x3F9, 0x01},  {true, 0x3FC, 0x0B},                        // received data only; DTR RTS OUT2
+        {false, 0x021, 0xB8}, {true, 0x021, 0xA8},                        // unmask IRQ 4
+        {false, 0x3F8, 0x00}, {false, 0x3F9, 0x01}, {false, 0x3FA, 0x01}, // clear what waits
+        {false, 0x3FB, 0x03}, {false, 0x3FC, 0x0B}, {false, 0x3FD, 0x60},
+        {true, 0x020, 0x20},                                              // end of interrupt
+        {false, 0x3FB, 0x03}, {true, 0x3FB, 0x83},                        // divisor 48
+        {true, 0x3F8, 0x30},  {true, 0x3F9, 0x00},  {true, 0x3FB, 0x03},
+    };
+    EXPECT_EQ(Show(trace), Show(want));
+    EXPECT_TRUE(link::PortOpen);
+    EXPECT_EQ(pc::GetIntVec(0x0C), &link::ReceiveInterrupt);
+}
+
+TEST_F(UartLinkTest, RateGivesDivisorAndTheLineFormatIsLeftAsFound) {
+    struct Case {
+        uint16_t rate;
+        uint16_t divisor;
+    } cases[] = {{57600, 2}, {38400, 3}, {19200, 6}, {2400, 48}, {300, 384}, {110, 1047}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        PowerOn();
+        pc::outb(0x3FB, 0x1A);  // 7E1, as MODE left it
+        ASSERT_TRUE(link::OpenPort(1, c.rate));
+        EXPECT_EQ(pc::inb(0x3FB), 0x1A);
+        pc::outb(0x3FB, 0x9A);
+        EXPECT_EQ(pc::inb(0x3F8) | (pc::inb(0x3F9) << 8), c.divisor);
+        pc::outb(0x3FB, 0x1A);
+        const pc::LineFormat f = com1.Formats().back();
+        EXPECT_EQ(f.bitsPerSecond, 115200u / c.divisor);
+        EXPECT_EQ(f.dataBits, 7);
+        EXPECT_EQ(f.parity, 'E');
+        link::ClosePort();
+    }
+}
+
+TEST_F(UartLinkTest, ReceivedBytesReachReadByteWithoutXonAndXoff) {
+    ASSERT_TRUE(link::OpenPort(1, 57600));
+    com1.Push({'a', 0x13, 'b', 0x11, 0x13, 0xFF, 0x00, 0x11});
+    DrainLine(com1);
+    EXPECT_EQ(rilo_test::Hex(ReadAll()), "61 62 FF 00");
+    EXPECT_FALSE(link::XoffHeld);
+    com1.Push({0x13});
+    DrainLine(com1);
+    EXPECT_TRUE(link::XoffHeld);
+    EXPECT_FALSE(link::ByteWaiting());
+    EXPECT_EQ(pc::pic::Isr(), 0);  // every interrupt was ended
+}
+
+TEST_F(UartLinkTest, AfterXoffSendByteWaitsForAnyByte) {
+    ASSERT_TRUE(link::OpenPort(1, 57600));
+    com1.Push({0x13});
+    DrainLine(com1);
+    ASSERT_TRUE(link::XoffHeld);
+    trace.clear();
+    int msrReads = 0;
+    onAccess = [&](const Access& a) {
+        if (!a.write && a.port == 0x3FE && ++msrReads == 1200) com1.Push({'z'});
+    };
+    link::SendByte('k');
+    EXPECT_EQ(com1.Sent(), "k");
+    EXPECT_GE(msrReads, 1200);  // it waited, carrier present, until the byte came
+    EXPECT_FALSE(link::XoffHeld);
+    EXPECT_EQ(ReadAll(), "z");
+}
+
+TEST_F(UartLinkTest, AfterXoffSendByteGoesOnceFiveHundredReadsFindNoCarrier) {
+    ASSERT_TRUE(link::OpenPort(1, 57600));
+    com1.Push({0x13});
+    DrainLine(com1);
+    com1.SetDcd(false);
+    trace.clear();
+    link::SendByte('k');
+    EXPECT_EQ(com1.Sent(), "k");
+    EXPECT_EQ(Reads(0x3FE), 1 + 500);  // the CTS test, then the carrier reads
+    EXPECT_TRUE(link::XoffHeld);
+}
+
+TEST_F(UartLinkTest, SendByteWaitsForCtsOnlyWithHardwareFlow) {
+    ASSERT_TRUE(link::OpenPort(1, 57600));
+    com1.SetCts(false);
+    int msrReads = 0;
+    onAccess = [&](const Access& a) {
+        if (!a.write && a.port == 0x3FE && ++msrReads == 50) com1.SetCts(true);
+    };
+    link::SendByte('1');
+    EXPECT_EQ(msrReads, 51);
+    com1.SetCts(false);
+    link::SetHardwareFlow(false);
+    trace.clear();
+    link::SendByte('2');
+    EXPECT_EQ(Reads(0x3FE), 0);
+    EXPECT_EQ(com1.Sent(), "12");
+    // Each byte raises DTR, RTS and OUT2 first, and goes out with interrupts off.
+    EXPECT_EQ(trace.front(), (Access{true, 0x3FC, 0x0B}));
+    EXPECT_EQ(trace.back(), (Access{true, 0x3F8, '2'}));
+}
+
+TEST_F(UartLinkTest, FullRingLosesTheByteAndReceptionGoesOn) {
+    ASSERT_TRUE(link::OpenPort(1, 57600));
+    std::string sent;
+    for (int i = 0; i < 1024; ++i) sent += static_cast<char>('A' + i % 26);
+    com1.Push(sent);
+    com1.Push("!");  // arrives while 1024 are held
+    DrainLine(com1);
+    EXPECT_EQ(link::RingCount, 1024);
+    EXPECT_EQ(ReadAll(), sent);
+    com1.Push("more");
+    DrainLine(com1);
+    EXPECT_EQ(ReadAll(), "more");
+}
+
+TEST_F(UartLinkTest, IndicesReturnToZeroAfter1025Bytes) {
+    ASSERT_TRUE(link::OpenPort(1, 57600));
+    for (int i = 0; i < 1025; ++i) {
+        const uint8_t b = static_cast<uint8_t>('A' + i % 26);
+        com1.Push({b});
+        DrainLine(com1);
+        ASSERT_EQ(link::ReadByte(), b);
+    }
+    EXPECT_EQ(link::RingHead, 0);
+    EXPECT_EQ(link::RingTail, 0);
+    EXPECT_EQ(link::RingCount, 0);
+}
+
+TEST_F(UartLinkTest, IrqOptionMovesOnlyItsPort) {
+    pc::uart::At(1)->SetIrq(5);  // COM2's card jumpered to IRQ 5
+    link::PortIrq[2] = 5;
+    ASSERT_TRUE(link::OpenPort(2, 9600));
+    EXPECT_EQ(pc::GetIntVec(0x0D), &link::ReceiveInterrupt);
+    EXPECT_EQ(pc::GetIntVec(0x0B), nullptr);
+    EXPECT_EQ(pc::pic::Imr(), 0xB8 & ~0x20);
+    EXPECT_EQ(link::PortIrq[1], 4);
+    com2.Push("irq5");
+    DrainLine(com2);
+    EXPECT_EQ(ReadAll(), "irq5");
+    link::ClosePort();
+    EXPECT_EQ(pc::pic::Imr(), 0xB8);
+    EXPECT_EQ(pc::GetIntVec(0x0D), nullptr);
+}
+
+TEST_F(UartLinkTest, IrqOutsideTheUsableLinesKeepsThePortsOwn) {
+    for (uint8_t irq : {0, 1, 8, 9}) {
+        SCOPED_TRACE(irq);
+        PowerOn();
+        link::PortIrq[1] = irq;
+        ASSERT_TRUE(link::OpenPort(1, 9600));
+        EXPECT_EQ(pc::GetIntVec(0x0C), &link::ReceiveInterrupt);
+        EXPECT_EQ(pc::pic::Imr(), 0xB8 & ~0x10);
+        EXPECT_EQ(pc::GetIntVec(0x08 + irq), nullptr);
+        link::ClosePort();
+    }
+}
+
+TEST_F(UartLinkTest, ClosePortPutsBackWhatOpenPortFoundOnce) {
+    pc::outb(0x3F9, 0x02);
+    pc::outb(0x3FC, 0x01);
+    pc::SetIntVec(0x0C, PreviousHandler);
+    ASSERT_TRUE(link::OpenPort(1, 1200));
+    trace.clear();
+    link::ClosePort();
+    const std::vector<Access> want = {{true, 0x3FC, 0x01}, {true, 0x3F9, 0x02}, {true, 0x021, 0xB8},
+                                      {true, 0x020, 0x20}};
+    EXPECT_EQ(Show(trace), Show(want));
+    EXPECT_EQ(pc::GetIntVec(0x0C), &PreviousHandler);
+    EXPECT_FALSE(link::PortOpen);
+    pc::outb(0x3FB, 0x80);
+    EXPECT_EQ(pc::inb(0x3F8), 96);  // the rate stays
+    pc::outb(0x3FB, 0x03);
+    trace.clear();
+    link::ClosePort();
+    EXPECT_TRUE(trace.empty());
+}
+
+TEST_F(UartLinkTest, ClosePortWithoutOpenTouchesNothing) {
+    link::ClosePort();
+    EXPECT_TRUE(trace.empty());
+}
+
+TEST_F(UartLinkTest, OpenPortWhereNothingAnswers) {
+    PowerOn(false);
+    trace.clear();
+    EXPECT_FALSE(link::OpenPort(2, 2400));
+    const std::vector<Access> want = {{false, 0x2F9, 0xFF}, {false, 0x2FC, 0xFF}, {true, 0x2F9, 0x00},
+                                      {false, 0x2F9, 0xFF}};
+    EXPECT_EQ(Show(trace), Show(want));  // the 0 written stays; nothing is given back
+    EXPECT_FALSE(link::PortOpen);
+    EXPECT_EQ(pc::GetIntVec(0x0B), nullptr);
+    EXPECT_EQ(pc::pic::Imr(), 0xB8);
+    trace.clear();
+    link::ClosePort();
+    EXPECT_TRUE(trace.empty());
+}
+
+TEST_F(UartLinkTest, OpenPortWhileOpenClosesTheOldPortFirst) {
+    ASSERT_TRUE(link::OpenPort(1, 9600));
+    com1.Push("x");
+    DrainLine(com1);
+    ASSERT_TRUE(link::OpenPort(2, 9600));
+    EXPECT_EQ(pc::GetIntVec(0x0C), nullptr);
+    EXPECT_EQ(pc::GetIntVec(0x0B), &link::ReceiveInterrupt);
+    EXPECT_EQ(pc::pic::Imr(), 0xB8 & ~0x08);
+    EXPECT_EQ(ReadAll(), "x");  // the ring is not emptied
+}
+
+}  // namespace
