@@ -60,6 +60,7 @@ int RunProgram(Program program, int argc, char** argv, const std::function<void(
     config.monochrome = settings.monochrome;
     config.mouse = settings.mouse;
     config.desqview = settings.desqview;
+    config.comIrq = settings.comIrq;
     if (program != Program::Rilomain) {
         lines = OpenLines(settings);
         for (int i = 0; i < 4; ++i) config.com[i] = lines.lines[i].get();

@@ -7,6 +7,7 @@ namespace host {
 
 struct Settings {
     std::array<std::string, 4> com;  // RILO_COM1..RILO_COM4 as given; empty where unset
+    std::array<int, 4> comIrq{};     // RILO_COM1_IRQ..RILO_COM4_IRQ: the card's IRQ line, 2-7; 0 for standard
     bool monochrome = false;         // RILO_VIDEO=mono
     bool mouse = true;               // RILO_MOUSE=off turns it off
     bool desqview = false;           // RILO_DESQVIEW=on

@@ -1,9 +1,90 @@
-// Placeholder until the keyboard lands.
 #include "pc/keyboard.h"
 
+#include <array>
+
+#include "pc/cpu.h"
+#include "pc/program.h"
+#include "pc/speaker.h"
+
 namespace pc::keyboard {
-void PowerOn() {}
-bool PushKey(uint8_t, uint8_t) { return false; }
-bool BufferEmpty() { return true; }
-void ClearBuffer() {}
+namespace {
+
+// A ring as the BIOS keeps it: head is the next word to read, tail the next free one; equal
+// means empty, so one word always stays free.
+std::array<uint16_t, kBufferWords> buffer{};
+int head = 0, tail = 0;
+uint8_t shiftFlags = 0;
+std::function<void()> firstPollHook;
+bool polled = false;
+
+int Next(int i) { return (i + 1) % kBufferWords; }
+
+uint16_t Take() {
+    const uint16_t word = buffer[head];
+    head = Next(head);
+    return word;
+}
+
+void KeyboardBios(Regs& r) {
+    switch (r.AH()) {
+        case bios::kReadKey:
+        case 0x10:  // the enhanced keyboard's read
+            while (BufferEmpty()) {
+                // Ctrl-Break ends a wait with the word 0000h, as the BIOS's break key stores it.
+                if (BreakPending()) {
+                    r.ax = 0;
+                    return;
+                }
+                IdlePoint();
+            }
+            r.ax = Take();
+            break;
+        case bios::kKeyStatus:
+        case 0x11:
+            if (!polled) {
+                polled = true;
+                if (firstPollHook) firstPollHook();
+            }
+            IdlePoint();
+            if (BufferEmpty()) {
+                r.flags |= bios::kZeroFlag;
+            } else {
+                r.flags &= static_cast<uint16_t>(~bios::kZeroFlag);
+                r.ax = buffer[head];
+            }
+            break;
+        case bios::kShiftFlags:
+        case 0x12:
+            r.SetAL(shiftFlags);
+            break;
+        default: break;
+    }
+}
+
+}  // namespace
+
+void PowerOn() {
+    head = tail = 0;
+    shiftFlags = 0;
+    polled = false;
+    firstPollHook = nullptr;
+    HookInterrupt(0x16, KeyboardBios);
+}
+
+bool PushKey(uint8_t character, uint8_t scanCode) {
+    if (Next(tail) == head) {
+        speaker::Beep();
+        return false;
+    }
+    buffer[tail] = static_cast<uint16_t>(scanCode << 8 | character);
+    tail = Next(tail);
+    return true;
+}
+
+bool BufferEmpty() { return head == tail; }
+void ClearBuffer() { head = tail; }
+
+void SetFirstPollHook(std::function<void()> hook) { firstPollHook = std::move(hook); }
+void SetShiftFlags(uint8_t flags) { shiftFlags = flags; }
+
 }  // namespace pc::keyboard

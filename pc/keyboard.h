@@ -1,13 +1,48 @@
 // The BIOS keyboard: its type-ahead buffer of (scan code, character) words and INT 16h.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 namespace pc::keyboard {
+
+// The type-ahead buffer of the BIOS data area: 16 words, one always left free, so 15 keys.
+constexpr int kBufferWords = 16;
 
 void PowerOn();
 // Stores a keystroke as the keyboard interrupt would; false (and a beep) when the buffer is full.
 bool PushKey(uint8_t character, uint8_t scanCode);
 bool BufferEmpty();
 void ClearBuffer();
+
+// Called once, the first time a program tests the keyboard (INT 16h AH=01h). PowerOn clears it.
+void SetFirstPollHook(std::function<void()> hook);
+
+// The shift state INT 16h AH=02h reports (bit 0 right shift ... bit 3 Alt), set by the host.
+void SetShiftFlags(uint8_t flags);
+
+// INT 16h functions, by AH.
+namespace bios {
+constexpr uint8_t kReadKey = 0x00;
+constexpr uint8_t kKeyStatus = 0x01;
+constexpr uint8_t kShiftFlags = 0x02;
+constexpr uint16_t kZeroFlag = 0x0040;
+}  // namespace bios
+
+// Scan codes of the keys the programs look for, as the BIOS reports extended keys.
+namespace scan {
+constexpr uint8_t kAltX = 0x2D;
+constexpr uint8_t kAltJ = 0x24;
+constexpr uint8_t kUp = 0x48;
+constexpr uint8_t kDown = 0x50;
+constexpr uint8_t kLeft = 0x4B;
+constexpr uint8_t kRight = 0x4D;
+constexpr uint8_t kHome = 0x47;
+constexpr uint8_t kEnd = 0x4F;
+constexpr uint8_t kPageUp = 0x49;
+constexpr uint8_t kPageDown = 0x51;
+constexpr uint8_t kInsert = 0x52;
+constexpr uint8_t kDelete = 0x53;
+constexpr uint8_t kF1 = 0x3B;  // F1 to F10 are 3Bh to 44h
+}  // namespace scan
 
 }  // namespace pc::keyboard

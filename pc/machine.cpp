@@ -35,9 +35,11 @@ void PowerOn(const Config& config) {
     mouse::PowerOn(config.mouse);
     desqview::PowerOn(config.desqview);  // hooks INT 10h and 21h, so after the video BIOS
     dos::ResetFiles();
-    if (config.serial == SerialHardware::Uart)
+    if (config.serial == SerialHardware::Uart) {
         uart::PowerOn(config.com);
-    else
+        for (int i = 0; i < 4; ++i)
+            if (config.comIrq[i] && uart::At(i)) uart::At(i)->SetIrq(config.comIrq[i]);
+    } else
         fossil::PowerOn(config.com);
 }
 

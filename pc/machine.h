@@ -17,6 +17,7 @@ struct Config {
     bool desqview = false;    // DESQview answers its calls and gives a window buffer of its own
     SerialHardware serial = SerialHardware::Uart;
     std::array<SerialLine*, 4> com{};  // what stands behind COM1..COM4; null for nothing
+    std::array<int, 4> comIrq{};       // a UART card jumpered to another IRQ line; 0 for its standard one
     bool virtualClock = false;         // tests: time moves only when the PC waits
 };
 

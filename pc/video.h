@@ -15,7 +15,17 @@ constexpr size_t kScreenBytes = kColumns * kRows * 2;  // one ScreenImage
 // Fits the adapter (mode 3, or mode 7 when monochrome), blanks its buffer, installs INT 10h.
 void PowerOn(bool monochrome);
 
-// The bytes at segment:0000; null where no memory answers. At least kScreenBytes long.
+// The BIOS data area: the video BIOS keeps its state here, where programs may read it.
+constexpr uint16_t kBiosDataSegment = 0x0040;
+namespace bda {
+constexpr size_t kVideoMode = 0x49;
+constexpr size_t kColumns = 0x4A;       // a word
+constexpr size_t kCursorColumn = 0x50;  // page 0's cursor, 0-based
+constexpr size_t kCursorRow = 0x51;
+}  // namespace bda
+
+// The bytes at segment:0000; null where no memory answers. At least kScreenBytes long for a
+// text buffer; 256 bytes for the BIOS data area.
 uint8_t* Memory(uint16_t segment);
 // Memory of another owner (DESQview's window buffer) made reachable at `segment`.
 void AddBuffer(uint16_t segment, size_t bytes);
@@ -29,5 +39,23 @@ uint8_t Mode();
 int CursorColumn0();
 int CursorRow0();
 bool CursorVisible();
+
+// The adapter's own buffer for the current mode: B000h in mode 7, B800h otherwise.
+uint16_t AdapterSegment();
+
+// INT 10h functions, by AH.
+namespace bios {
+constexpr uint8_t kSetMode = 0x00;
+constexpr uint8_t kSetCursorShape = 0x01;
+constexpr uint8_t kSetCursor = 0x02;
+constexpr uint8_t kGetCursor = 0x03;
+constexpr uint8_t kScrollUp = 0x06;
+constexpr uint8_t kScrollDown = 0x07;
+constexpr uint8_t kReadCharAttr = 0x08;
+constexpr uint8_t kWriteCharAttr = 0x09;
+constexpr uint8_t kWriteChar = 0x0A;
+constexpr uint8_t kTeletype = 0x0E;
+constexpr uint8_t kGetMode = 0x0F;
+}  // namespace bios
 
 }  // namespace pc::video

@@ -9,9 +9,12 @@ namespace screen::console {
 // Start-up, before the other services: mode, StartMode and StartAttribute, delay, Ctrl-Break.
 void StartConsole();
 
+// Screen coordinates; the cursor goes to the window's top-left. A window off the screen or
+// upside down is ignored.
 void SetWindow(int left, int top, int right, int bottom);
 void ClearWindow();
 void ClearToLineEnd();
+// Window coordinates; a move outside the window is ignored.
 void MoveCursor(int column, int row);
 int CursorColumn();
 int CursorRow();
@@ -20,6 +23,7 @@ void SetBackground(int colour);
 void RestoreStartColours();
 uint8_t TextAttribute();
 
+// Each byte at the cursor in the current attribute; 13, 10, 8 and 7 act, every other byte is a glyph.
 void ConsoleWrite(std::string_view text);
 void ConsoleWrite(uint8_t byte);
 void ConsoleWriteLine(std::string_view text);
@@ -32,6 +36,10 @@ bool KeyWaiting();
 uint8_t NextKey();  // the character code; for an extended key 0, then its scan code
 
 void RestoreStartMode();
+
+// The mode and attribute found at start-up.
+uint8_t StartMode();
+uint8_t StartAttribute();
 
 // On: characters are stored straight into the adapter's memory; off: written through the video BIOS.
 extern bool DirectScreenWrite;

@@ -15,15 +15,9 @@
 namespace {
 
 using rilo_test::AllByteValues;
+using rilo_test::Open;
 using rilo_test::PollUntil;
 using rilo_test::TakeBytes;
-
-std::unique_ptr<pc::SerialLine> Open(const std::string& setting) {
-    std::string error;
-    auto line = host::OpenLine(setting, error);
-    EXPECT_TRUE(line) << error;
-    return line;
-}
 
 bool Alive(pid_t pid) { return kill(pid, 0) == 0; }
 

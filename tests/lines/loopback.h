@@ -12,6 +12,11 @@
 #include <functional>
 #include <string>
 
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "host/lines.h"
 #include "pc/serial_line.h"
 
 namespace rilo_test {
@@ -115,6 +120,14 @@ inline std::string AllByteValues() {
     std::string s;
     for (int i = 0; i < 256; ++i) s += static_cast<char>(i);
     return s;
+}
+
+// A line opened from a RILO_COMn value; the test fails with the reason when it cannot be reached.
+inline std::unique_ptr<pc::SerialLine> Open(const std::string& setting) {
+    std::string error;
+    auto line = host::OpenLine(setting, error);
+    EXPECT_TRUE(line) << error;
+    return line;
 }
 
 }  // namespace rilo_test

@@ -14,15 +14,9 @@
 namespace {
 
 using rilo_test::AllByteValues;
+using rilo_test::Open;
 using rilo_test::LoopbackServer;
 using rilo_test::TakeBytes;
-
-std::unique_ptr<pc::SerialLine> Open(const std::string& setting) {
-    std::string error;
-    auto line = host::OpenLine(setting, error);
-    EXPECT_TRUE(line) << error;
-    return line;
-}
 
 const std::string kIac = "\xFF";
 const std::string kWill = "\xFB", kWont = "\xFC", kDo = "\xFD", kDont = "\xFE";

@@ -1,0 +1,21 @@
+#!/bin/sh
+# Builds the renderer's fuzz target with clang and runs it: fuzz/ansi/run.sh [SECONDS] [JOBS]
+# (default 300 seconds on 4 workers). The corpus grows in build-fuzz/ansi-corpus; the project's
+# seeds and any ANSI art under ../shared/corpus start it.
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+seconds=${1:-300}
+jobs=${2:-4}
+build="$root/build-fuzz"
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DRILO_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j 8 --target ansi_fuzz
+corpus="$build/ansi-corpus"
+mkdir -p "$corpus"
+seeds="$here/seeds"
+for art in "$root/../shared/corpus/ansi" "$root/../../shared/corpus/ansi"; do
+  [ -d "$art" ] && find "$art" -name '*.ans' -exec cp {} "$corpus/" \; 2>/dev/null || true
+done
+cd "$build"
+exec ./fuzz/ansi/ansi_fuzz -max_total_time="$seconds" -jobs="$jobs" -workers="$jobs" -max_len=4096 \
+    -dict="$here/ansi.dict" "$corpus" "$seeds"

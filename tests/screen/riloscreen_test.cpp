@@ -1,0 +1,161 @@
+// riloscreen as outside checks and operators run it, and the pieces it is built from.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tools/riloscreen/screen_image.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using riloscreen::ScreenImage;
+
+class Riloscreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/riloscreen-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string Path(const std::string& name) const { return (dir / name).string(); }
+
+    void Write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(Path(name), std::ios::binary) << bytes;
+    }
+
+    std::string Read(const std::string& name) const {
+        std::ifstream f(Path(name), std::ios::binary);
+        return {std::istreambuf_iterator<char>(f), {}};
+    }
+
+    // Runs riloscreen with `args` (shell words) in the test's directory; stdout and stderr kept.
+    int Run(const std::string& args) {
+        const std::string command = "cd '" + dir.string() + "' && '" RILOSCREEN "' " + args + " >stdout 2>stderr";
+        const int status = std::system(command.c_str());
+        out = Read("stdout");
+        err = Read("stderr");
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    fs::path dir;
+    std::string out, err;
+};
+
+uint8_t Char(const std::string& image, int column, int row) {
+    return static_cast<uint8_t>(image[((row - 1) * 80 + column - 1) * 2]);
+}
+uint8_t Attr(const std::string& image, int column, int row) {
+    return static_cast<uint8_t>(image[((row - 1) * 80 + column - 1) * 2 + 1]);
+}
+
+TEST_F(Riloscreen, RenderWritesTheScreenImageAndPrintsNothing) {
+    Write("in.ans", "\x1b[1;31mHi\r\n\x1b[0m\xdb\x1b[5");  // the last sequence is unfinished
+    for (const std::string args : {"render in.ans -o out.img", "render -o out.img < in.ans", "render - -o out.img < in.ans"}) {
+        SCOPED_TRACE(args);
+        ASSERT_EQ(Run(args), 0);
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(err, "");
+        const std::string image = Read("out.img");
+        ASSERT_EQ(image.size(), 4000u);
+        EXPECT_EQ(Char(image, 1, 1), 'H');
+        EXPECT_EQ(Attr(image, 2, 1), 0x0C);
+        EXPECT_EQ(Char(image, 1, 2), 0xDB);
+        EXPECT_EQ(Attr(image, 1, 2), 0x07);
+        EXPECT_EQ(Char(image, 2, 2), ' ');  // the unfinished sequence is not drawn
+        EXPECT_EQ(Char(image, 80, 25), ' ');
+        EXPECT_EQ(Attr(image, 80, 25), 0x07);
+    }
+}
+
+TEST_F(Riloscreen, RenderOfNothingIsABlankScreen) {
+    Write("empty", "");
+    ASSERT_EQ(Run("render empty -o out.img"), 0);
+    std::string blank;
+    for (int i = 0; i < 2000; ++i) blank += " \x07";
+    EXPECT_EQ(Read("out.img"), blank);
+}
+
+TEST_F(Riloscreen, BoardWritesPagesInOrderDroppingSauceAndMapsToMonochrome) {
+    Write("0.ans", "\x1b[44;33mzero");
+    Write("1.ans", std::string("\x1b[1;34mone\x1a") + "SAUCE00title" + std::string(116, ' '));
+    ASSERT_EQ(Run("board -o BOARD.CLR 0.ans 1.ans"), 0);
+    const std::string colour = Read("BOARD.CLR");
+    ASSERT_EQ(colour.size(), 8000u);
+    EXPECT_EQ(colour.substr(0, 8), "z\x16" "e\x16" "r\x16" "o\x16");  // brown on blue
+    EXPECT_EQ(colour.substr(4000, 6), "o\x09" "n\x09" "e\x09");
+    EXPECT_EQ(Char(colour.substr(4000), 4, 1), ' ');  // nothing of the SAUCE record
+
+    ASSERT_EQ(Run("board --mono -o BOARD.MON 0.ans 1.ans"), 0);
+    const std::string mono = Read("BOARD.MON");
+    ASSERT_EQ(mono.size(), 8000u);
+    EXPECT_EQ(Attr(mono, 1, 1), 0x70);
+    EXPECT_EQ(Attr(mono.substr(4000), 1, 1), 0x0F);
+    EXPECT_EQ(Attr(mono.substr(4000), 5, 1), 0x07);
+}
+
+TEST_F(Riloscreen, ShowAndPngOfABoardPage) {
+    Write("0.ans", "page zero");
+    Write("1.ans", "\xb0\xc9 one");
+    ASSERT_EQ(Run("board -o board 0.ans 1.ans"), 0);
+    ASSERT_EQ(Run("show board 1"), 0);
+    EXPECT_NE(out.find("\xe2\x96\x91\xe2\x95\x94 one"), std::string::npos);  // CP437 as UTF-8
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 25);
+
+    ASSERT_EQ(Run("png board 1 -o page.png"), 0) << err;
+    const std::string png = Read("page.png");
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x02\x80\0\0\x01\x90", 8));  // 640 x 400
+}
+
+TEST_F(Riloscreen, ClearErrors) {
+    Write("one.img", std::string(4000, ' '));
+    Write("short", std::string(3999, ' '));
+    const struct {
+        const char* args;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"", 2, "name a command"},
+        {"paint x", 2, "unknown command 'paint'"},
+        {"render one.img", 2, "render needs -o IMAGE"},
+        {"render missing.ans -o out.img", 1, "cannot read missing.ans"},
+        {"render a b -o out.img", 2, "one input file"},
+        {"render -x -o out.img", 2, "unknown option -x"},
+        {"board -o", 2, "-o needs a file name"},
+        {"board -o out.clr", 2, "at least one page file"},
+        {"show one.img 1", 1, "pages 0 to 0, not 1"},
+        {"show one.img x", 2, "PAGE must be a page number"},
+        {"show one.img -o x", 2, "unknown option -o"},
+        {"show short", 1, "holds no whole screen"},
+        {"png one.img -o out.png --font missing.psf", 1, "cannot open font missing.psf"},
+        {"png one.img -o no/such/dir/out.png", 1, "cannot write no/such/dir/out.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        EXPECT_EQ(Run(c.args), c.status);
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    }
+    EXPECT_EQ(Run("--help"), 0);
+    EXPECT_NE(out.find("riloscreen render [FILE] -o IMAGE"), std::string::npos);
+}
+
+TEST(MonochromeAttribute, ColoursBecomeWhatAMonochromeAdapterShows) {
+    const struct {
+        uint8_t colour, mono;
+    } cases[] = {
+        {0x07, 0x07}, {0x02, 0x07}, {0x00, 0x07}, {0x0E, 0x0F}, {0x08, 0x0F}, {0x01, 0x01},
+        {0x09, 0x0F}, {0x1F, 0x70}, {0x70, 0x70}, {0x47, 0x70}, {0x87, 0x87}, {0x8C, 0x8F},
+        {0xF0, 0xF0}, {0x81, 0x81},
+    };
+    for (const auto& c : cases) EXPECT_EQ(riloscreen::MonochromeAttribute(c.colour), c.mono) << int(c.colour);
+}
+
+}  // namespace

@@ -1,0 +1,30 @@
+// Screen images and board files: rendering ANSI text into them on the emulated PC, and reading them.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace riloscreen {
+
+constexpr size_t kImageBytes = 4000;  // one ScreenImage: 80 x 25 (character, attribute)
+using ScreenImage = std::array<uint8_t, kImageBytes>;
+
+// Every byte through the renderer onto a blank screen (20h on 07h, cursor at 1, 1, console
+// attribute 07h, renderer at its start values). A sequence still being collected is not drawn.
+ScreenImage RenderAnsi(std::string_view bytes);
+
+// The text of an ANSI art file: it ends at the first 1Ah (DOS's end of file), which drops a
+// SAUCE record and its comments.
+std::string_view PageText(std::string_view file);
+
+// The attribute a monochrome adapter shows for a colour one: 07h normal, 0Fh bright, 70h
+// reverse for any background, 01h underline for blue, blink kept.
+uint8_t MonochromeAttribute(uint8_t colour);
+void MakeMonochrome(ScreenImage& image);
+
+// The pages of a board file or of a single screen image; the bytes of a partial last page are not a page.
+std::vector<ScreenImage> SplitPages(std::string_view file);
+
+}  // namespace riloscreen
