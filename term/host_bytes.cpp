@@ -7,7 +7,7 @@
 #include "screen/console.h"
 #include "screen/mouse.h"
 #include "term/link.h"
-#include "term/render.h"
+#include "screen/ansi.h"
 #include "term/term.h"
 
 namespace term {
@@ -86,7 +86,7 @@ void HandleHostByte() {
     if (MousePresent) screen::mouse::MouseHide();
     const uint8_t b = link::ReadByte();
     if (b != kEsc) {
-        render::RenderByte(b);
+        screen::ansi::RenderByte(b);
     } else {
         const uint8_t x = WaitHostByte();
         switch (x) {
@@ -95,10 +95,10 @@ void HandleHostByte() {
         case 'Q':
             if (AutoQuit) QuitRequested = true;
             break;
-        case 0x00: render::RenderByte(kEsc); break;
+        case 0x00: screen::ansi::RenderByte(kEsc); break;
         default:
-            render::RenderByte(kEsc);
-            render::RenderByte(x);
+            screen::ansi::RenderByte(kEsc);
+            screen::ansi::RenderByte(x);
             break;
         }
     }

@@ -11,7 +11,7 @@
 #include "screen/mouse.h"
 #include "screen/multitasker.h"
 #include "term/link.h"
-#include "term/render.h"
+#include "screen/ansi.h"
 #include "term/term.h"
 
 namespace term {
@@ -68,7 +68,7 @@ void StartServices() {
     console::StartConsole();
     screen::multitasker::StartMultitasker();
     mouse::StartMouse();
-    render::ResetRenderer();
+    screen::ansi::ResetRenderer();
 #if !RILO_FOSSIL
     serial::uart::StartLink();
 #endif

@@ -32,13 +32,6 @@ std::string ReadAll(const std::string& path) {
     return s.str();
 }
 
-// The console and the adapter's memory come with the screen work; until then these skip.
-bool HaveScreen() {
-    pc::Config config;
-    pc::PowerOn(config);
-    return pc::video::Memory(pc::video::kColourSegment) != nullptr;
-}
-
 std::string Page(char fill) {
     std::string page;
     for (int i = 0; i < 2000; ++i) page += std::string{fill, '\x1e'};
@@ -81,7 +74,6 @@ struct Player : pc::Device {
 class ExecLine : public ::testing::TestWithParam<bool> {};
 
 TEST_P(ExecLine, PlaysAgainstAHostProgramEndToEnd) {
-    if (!HaveScreen()) GTEST_SKIP() << "screen not ready";
     const bool desqview = GetParam();
     TempDir dir;
     dir.Write("BOARD.CLR", Page('0') + Page('1'));
@@ -153,7 +145,6 @@ TEST(TimedHost, FollowerWaitIsThirtySecondsOverTheBackEnd) {
         uint64_t followerAtMs;
         uint64_t endsBeforeMs;
     };
-    if (!HaveScreen()) GTEST_SKIP() << "screen not ready";
     for (Case c : {Case{29'900, 31'000}, Case{30'300, 41'000}}) {
         TempDir dir;
         dir.Write("BOARD.CLR", Page('0'));

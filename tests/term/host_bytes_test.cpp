@@ -27,10 +27,6 @@ std::string RowOf(const std::string& screen, int row) {
 
 class HostBytes : public TermRun {
 protected:
-    void SetUp() override {
-        NEED(Files);
-        NEED(Screen);
-    }
     // The host's bytes at 1 ms and its quit at `quitAtMs`; the screen as the quit arrives.
     std::string ScreenAfter(const std::string& bytes, const std::string& board = Board(2), uint64_t quitAtMs = 100) {
         dir.Write("BOARD.CLR", board);
@@ -105,7 +101,6 @@ TEST_F(HostBytes, QuitUnlessAutoQuitIsOff) {
     EXPECT_EQ(Run({"1", "2400"}).status, 0);
     EXPECT_EQ(HostBytesLeft(), 1u) << "the quit ends the run at once";
 
-    NEED(Keyboard);
     Script& again = Power();
     again.HostBytes(1, "\x1b[2Ja" + kQuit + "b");
     again.Key(500, 0, 0x2D);

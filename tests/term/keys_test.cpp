@@ -25,8 +25,6 @@ std::string RowOf(const std::string& screen, int row) {
 class Keys : public TermRun {
 protected:
     void SetUp() override {
-        NEED(Files);
-        NEED(Keyboard);
         dir.Write("BOARD.CLR", Board(1));
     }
 };
@@ -46,7 +44,6 @@ TEST_F(Keys, CharactersGoToTheHostUnchangedAndExtendedKeysOtherThanOursAreDroppe
 }
 
 TEST_F(Keys, AltXWaitsForThePassThatFindsNoHostByte) {
-    NEED(Screen);
     Script& s = Power();
     // Both are there before the loop's first pass, the key first.
     s.Key(0, 0, kAltX);
@@ -94,7 +91,6 @@ protected:
 };
 
 TEST_F(ShellEscape, ScreenIsSavedClearedAndRestoredAroundTheInterpreter) {
-    NEED(Screen);
     const Outcome run = Escape(Board(1), {"COMSPEC=" + Shell()}, "shell was here");
     EXPECT_EQ(run.status, 0);
     ASSERT_TRUE(seen.ran);
@@ -111,7 +107,6 @@ TEST_F(ShellEscape, ScreenIsSavedClearedAndRestoredAroundTheInterpreter) {
 
 // The board block and the screen copy share the 65,536-byte pool.
 TEST_F(ShellEscape, ABoardThatFillsThePoolLeavesTheInterpretersScreen) {
-    NEED(Screen);
     for (size_t boardBytes : {61536u, 61537u}) {
         const std::string board = Board(15) + std::string(boardBytes - 60000, 'x');
         Escape(board, {"COMSPEC=" + Shell()}, "shell was here");
@@ -125,7 +120,6 @@ TEST_F(ShellEscape, ABoardThatFillsThePoolLeavesTheInterpretersScreen) {
 }
 
 TEST_F(ShellEscape, WithoutComspecTheScreenComesBackWithNoMessage) {
-    NEED(Screen);
     const Outcome run = Escape(Board(1), {"PATH=/bin"});
     EXPECT_FALSE(seen.ran);
     EXPECT_EQ(RowOf(TakenBytes().back().screen, 1).substr(0, 6), "hello ");
@@ -133,7 +127,6 @@ TEST_F(ShellEscape, WithoutComspecTheScreenComesBackWithNoMessage) {
 }
 
 TEST_F(ShellEscape, NoMemoryForTheInterpreterIsToldInBrightWhite) {
-    NEED(Screen);
     pc::dos::FailNextExec(8);
     const Outcome run = Escape(Board(1), {"COMSPEC=" + Shell()});
     EXPECT_THAT(run.Lines(), testing::Contains(HasSubstr(kNoMemory)));

@@ -21,7 +21,6 @@ struct ScreenRow {
 class MousePick : public TermRun {
 protected:
     void SetUp() override {
-        NEED(Screen);
         script = &Power();
         screen::mouse::StartMouse();
         term::ScreenSegment = pc::video::kColourSegment;
@@ -138,7 +137,6 @@ TEST_F(MousePick, HoldingTheButtonSendsOnce) {
 
 // Through the main loop: the click at the pointer's present cell, once per press.
 TEST_F(MousePick, MainLoopPicksAtThePressAndSendsOncePerPress) {
-    NEED(Files);
     dir.Write("BOARD.CLR", Board(1));
     Script& s = Power();
     s.HostBytes(1, "\x1b[5;1H(B)uy 275");

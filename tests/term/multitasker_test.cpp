@@ -62,9 +62,7 @@ TEST(Multitasker, UnderDesqviewTheWindowsBufferWhichIsShown) {
         EXPECT_TRUE(mt::DESQviewPresent);
         EXPECT_EQ(mt::VideoSegment(), pc::desqview::kWindowSegment);
         EXPECT_EQ(probe.bufferCallEs, mono ? 0xB000 : 0xB800) << "the default segment goes in ES";
-        if (pc::video::Memory(pc::desqview::kWindowSegment)) {  // once the adapter can add buffers
-            EXPECT_EQ(pc::video::ShownSegment(), pc::desqview::kWindowSegment);
-        }
+        EXPECT_EQ(pc::video::ShownSegment(), pc::desqview::kWindowSegment);
     }
 }
 

@@ -93,7 +93,6 @@ TEST_F(Startup, BoardNameFollowsTheDisplayAndTheLastOptionThatNamesOne) {
     };
     for (const Case& c : cases) {
         Power({.mono = c.mono});
-        if (c.mono && pc::video::Mode() != 7) continue;  // until the adapter reports mode 7
         const Outcome run = Run([&] {
             std::vector<std::string> args{"1", "9600"};
             args.insert(args.end(), c.options.begin(), c.options.end());
@@ -106,7 +105,6 @@ TEST_F(Startup, BoardNameFollowsTheDisplayAndTheLastOptionThatNamesOne) {
 }
 
 TEST_F(Startup, FullRunCallsTheLinkAndTheMouseInOrder) {
-    NEED(Files);
     dir.Write("BOARD.CLR", Board(2));
     Script& s = Power();
     s.HostBytes(10, kQuit);
@@ -130,7 +128,6 @@ TEST_F(Startup, FullRunCallsTheLinkAndTheMouseInOrder) {
 }
 
 TEST_F(Startup, OptionsOnlyOneProgramKnowsAreIgnoredByTheOther) {
-    NEED(Files);
     dir.Write("BOARD.CLR", Board(1));
     struct Case {
         std::vector<std::string> options;
@@ -158,7 +155,6 @@ TEST_F(Startup, OptionsOnlyOneProgramKnowsAreIgnoredByTheOther) {
 
 TEST_F(Startup, UartThatDoesNotAnswerEndsAfterTheBanner) {
     if (term::kFossil) GTEST_SKIP() << "RiloComm only";
-    NEED(Files);
     dir.Write("BOARD.CLR", Board(1));
     Script& s = Power({.desqview = true});
     s.Key(0, 'x');
@@ -171,8 +167,6 @@ TEST_F(Startup, UartThatDoesNotAnswerEndsAfterTheBanner) {
 }
 
 TEST_F(Startup, BoardFileFromTheFirstPathDirectoryThatHoldsIt) {
-    NEED(Files);
-    NEED(Screen);
     const std::string empty = dir.Make("empty"), first = dir.Make("first"), second = dir.Make("second");
     dir.Write(first + "/BOARD.CLR", Board(2));
     dir.Write(second + "/BOARD.CLR", BoardPage(1) + BoardPage(0));
@@ -185,8 +179,6 @@ TEST_F(Startup, BoardFileFromTheFirstPathDirectoryThatHoldsIt) {
 }
 
 TEST_F(Startup, MonoOptionOnAColourDisplayPaintsTheMonochromeBoardIntoTheColourBuffer) {
-    NEED(Files);
-    NEED(Screen);
     dir.Write("BOARD.CLR", Board(2));
     dir.Write("BOARD.MON", BoardPage(1) + BoardPage(0));
     Script& s = Power();
@@ -200,7 +192,6 @@ TEST_F(Startup, MonoOptionOnAColourDisplayPaintsTheMonochromeBoardIntoTheColourB
 // A board file that goes bad under the running terminal is a run-time error, and the link is
 // released on that way out too.
 TEST_F(Startup, BoardFileReadErrorEndsTheRunWithTheRunTimeError) {
-    NEED(Files);
     const std::string board = dir.Write("BOARD.CLR", Board(20));  // too large for the pool: read on demand
     struct Truncate : pc::Device {
         std::string path;
@@ -227,7 +218,6 @@ TEST_F(Startup, BoardFileReadErrorEndsTheRunWithTheRunTimeError) {
 
 // Files copied from a DOS disk keep whatever case the copy gave them.
 TEST_F(Startup, BoardFileNameInAnyCaseIsFoundAlongThePath) {
-    NEED(Files);
     const std::string bin = dir.Make("bin");
     dir.Write(bin + "/board.clr", Board(2));
     env = {"PATH=" + bin};
@@ -239,7 +229,6 @@ TEST_F(Startup, BoardFileNameInAnyCaseIsFoundAlongThePath) {
 }
 
 TEST_F(Startup, PagesAreWholeScreenImagesAndThePartialLastOneIsNeverShown) {
-    NEED(Files);
     dir.Write("BOARD.CLR", Board(3) + std::string(345, 'x'));
     Script& s = Power();
     s.HostBytes(1, kQuit);
@@ -250,7 +239,6 @@ TEST_F(Startup, PagesAreWholeScreenImagesAndThePartialLastOneIsNeverShown) {
 }
 
 TEST_F(Startup, DesqviewWindowIsTheScreenBufferAndIsAnnounced) {
-    NEED(Files);
     dir.Write("BOARD.CLR", Board(1));
     Script& s = Power({.desqview = true});
     s.HostBytes(1, kQuit);
@@ -266,7 +254,6 @@ TEST_F(Startup, DesqviewWindowIsTheScreenBufferAndIsAnnounced) {
 }
 
 TEST_F(Startup, WithoutAMouseNoMouseCallIsMade) {
-    NEED(Files);
     dir.Write("BOARD.CLR", Board(1));
     Script& s = Power({.mouse = false});
     s.HostBytes(1, "hi" + kQuit);
@@ -276,8 +263,6 @@ TEST_F(Startup, WithoutAMouseNoMouseCallIsMade) {
 
 // A break (the console's Ctrl-Break, or SIGINT, SIGTERM, SIGHUP from outside) releases the link.
 TEST_F(Startup, BreakEndsTheRunThroughTheLinksReleaseOnce) {
-    NEED(Files);
-    NEED(Keyboard);
     dir.Write("BOARD.CLR", Board(1));
     Script& s = Power();
     s.Break(50);

@@ -45,8 +45,6 @@ std::string Board(int pages) {
     return board;
 }
 
-void TermRun::SetUp() {}
-
 void TermRun::TearDown() {
     pc::dos::SetExecHooks(nullptr, nullptr);
     pc::SetStdOutSink(nullptr);
@@ -86,39 +84,11 @@ Outcome TermRun::Run(const std::vector<std::string>& args) {
     return outcome;
 }
 
-bool TermRun::HaveScreen() {
-    pc::Config config;
-    config.virtualClock = true;
-    pc::PowerOn(config);
-    return pc::video::Memory(pc::video::kColourSegment) != nullptr;
-}
-
-bool TermRun::HaveKeyboard() {
-    pc::Config config;
-    config.virtualClock = true;
-    pc::PowerOn(config);
-    return pc::keyboard::PushKey('a', 0x1E);
-}
-
-bool TermRun::HaveFiles() {
-    TempDir probe;
-    probe.Write("probe", "x");
-    pc::dos::Handle h;
-    if (pc::dos::Open("probe", pc::dos::Access::Read, h) != 0) return false;
-    pc::dos::Close(h);
-    return true;
-}
-
 std::string TermRun::Row(int row, uint16_t segment) const {
     const uint8_t* screen = pc::video::Memory(segment ? segment : term::ScreenSegment);
     std::string text;
     for (int col = 0; col < 80; ++col) text += static_cast<char>(screen[((row - 1) * 80 + col) * 2]);
     return text;
-}
-
-uint8_t TermRun::Attribute(int column, int row, uint16_t segment) const {
-    const uint8_t* screen = pc::video::Memory(segment ? segment : term::ScreenSegment);
-    return screen[((row - 1) * 80 + (column - 1)) * 2 + 1];
 }
 
 }  // namespace termtest

@@ -32,29 +32,17 @@ std::string Board(int pages);
 
 class TermRun : public ::testing::Test {
 protected:
-    void SetUp() override;
     void TearDown() override;
 
     // Powers the PC on and starts the script; call before scripting, then Run.
     Script& Power(Machine machine = {});
     Outcome Run(const std::vector<std::string>& args);
 
-    // Pieces of the PC that later work fills in: a test that needs one skips without it.
-    static bool HaveScreen();
-    static bool HaveKeyboard();
-    static bool HaveFiles();
-
     std::string Row(int row, uint16_t segment = 0) const;  // the characters of a screen row
-    uint8_t Attribute(int column, int row, uint16_t segment = 0) const;
 
     TempDir dir;
     std::vector<std::string> env{"PATH="};
     bool powered = false;
 };
-
-#define NEED(piece)                                              \
-    do {                                                         \
-        if (!Have##piece()) GTEST_SKIP() << #piece " not ready"; \
-    } while (0)
 
 }  // namespace termtest
