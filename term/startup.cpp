@@ -161,6 +161,7 @@ void LoadBoard() {
     pc::dos::Handle handle = -1;
     if (found.empty() || pc::dos::Open(pc::dos::FExpand(found), pc::dos::Access::Read, handle) != 0) {
         console::ConsoleWriteLine(BoardName + " not found");
+        linkTaken = false;  // an activated FOSSIL port is left as it is on this way out
         pc::Terminate(0);
     }
     BoardFile = handle;
@@ -242,13 +243,14 @@ void Main() {
     LeavePortOpen = false;
     ApplyOptions();
 
-    LoadBoard();
-    // From here a break, like a run-time error, ends the program through the link's release.
+    // From here a break, like a run-time error, ends the program through the release of what
+    // it took, as the shutdown releases it.
     linkTaken = true;
     pc::AddExitProc([] {
         ReleaseBoard();
         ReleaseLink();
     });
+    LoadBoard();
 
 #if RILO_FOSSIL
     serial::fossil::SetBaudRate(FossilPort, BaudRate);

@@ -62,6 +62,7 @@ TEST_F(Startup, BoundsOfPortAndRateAreAccepted) {
         EXPECT_EQ(run.status, 0);
         EXPECT_THAT(run.Lines(), ElementsAre("BOARD.CLR not found")) << args[0] << " " << args[1];
         EXPECT_FALSE(Called("OpenPort(" + args[0])) << "the UART's port is never opened without a board";
+        EXPECT_FALSE(Called("ClosePort")) << "an activated FOSSIL port is left active";
     }
 }
 
