@@ -22,7 +22,6 @@
 namespace termtest {
 namespace {
 
-using ::testing::Contains;
 using ::testing::HasSubstr;
 
 std::string ReadAll(const std::string& path) {

@@ -6,10 +6,6 @@
 namespace termtest {
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::ElementsAreArray;
-using ::testing::HasSubstr;
-using ::testing::Not;
 
 const std::string kQuit = "\x1bQ";
 
