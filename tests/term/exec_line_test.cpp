@@ -2,12 +2,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <stdlib.h>
+
 #include <deque>
 #include <fstream>
 #include <optional>
 #include <memory>
 #include <sstream>
 
+#include "host/boot.h"
 #include "host/lines.h"
 #include "pc/clock.h"
 #include "pc/cpu.h"
@@ -173,6 +177,46 @@ TEST(TimedHost, FollowerWaitIsThirtySecondsOverTheBackEnd) {
         EXPECT_LT(endedMs, c.endsBeforeMs) << "follower at " << c.followerAtMs;
         EXPECT_GE(endedMs, c.endsBeforeMs - 1100) << "follower at " << c.followerAtMs;
     }
+}
+
+// The program's entry as the host runs it: its command line from argv, its line from the
+// settings, and a signal from outside ending it as a break does.
+TEST(Entry, SignalsFromOutsideEndTheRunAsABreak) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        TempDir dir;
+        dir.Write("BOARD.CLR", Page('0'));
+        ::setenv("RILO_COM1", "exec:sleep 30", 1);
+        ::setenv("RILO_MOUSE", "off", 1);
+        struct Raiser : pc::Device {
+            int sig;
+            uint64_t atUs = 0;
+            bool raised = false;
+            bool Tick(uint64_t nowUs) override {
+                if (atUs == 0) atUs = nowUs + 100'000;
+                if (raised || nowUs < atUs) return false;
+                raised = true;
+                ::raise(sig);
+                return true;
+            }
+        } raiser;
+        raiser.sig = sig;
+        std::string args[] = {"RiloComm", "1", "9600", "AQ-"};
+        char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(), nullptr};
+        const int status = host::RunProgram(term::kFossil ? host::Program::RiloCommF : host::Program::RiloComm, 4, argv,
+                                            [&] {
+                                                pc::AttachDevice(&raiser);
+                                                term::Main();
+                                            });
+        EXPECT_EQ(status, 255) << "signal " << sig;
+        EXPECT_TRUE(raiser.raised);
+        EXPECT_FALSE(term::AutoQuit) << "the options came from argv";
+        EXPECT_EQ(term::BaudRate, 9600);
+        ::unsetenv("RILO_COM1");
+        ::unsetenv("RILO_MOUSE");
+    }
+    ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGTERM, SIG_DFL);
+    ::signal(SIGHUP, SIG_DFL);
 }
 
 TEST(NoLine, NothingAnswersAtThePort) {
