@@ -17,6 +17,8 @@
 #include "pc/cpu.h"
 #include "pc/dos_env.h"
 #include "pc/keyboard.h"
+#include "pc/pic.h"
+#include "serial/uart/uart_link.h"
 #include "pc/machine.h"
 #include "pc/program.h"
 #include "pc/video.h"
@@ -211,6 +213,10 @@ TEST(Entry, SignalsFromOutsideEndTheRunAsABreak) {
         EXPECT_TRUE(raiser.raised);
         EXPECT_FALSE(term::AutoQuit) << "the options came from argv";
         EXPECT_EQ(term::BaudRate, 9600);
+#if !RILO_FOSSIL
+        EXPECT_FALSE(serial::uart::PortOpen) << "the break released the port";
+        EXPECT_TRUE(pc::pic::Imr() & 0x10) << "IRQ 4 masked again as the port found it";
+#endif
         ::unsetenv("RILO_COM1");
         ::unsetenv("RILO_MOUSE");
     }
