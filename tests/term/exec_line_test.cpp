@@ -16,6 +16,7 @@
 #include "pc/clock.h"
 #include "pc/cpu.h"
 #include "pc/dos_env.h"
+#include "pc/fossil.h"
 #include "pc/keyboard.h"
 #include "pc/pic.h"
 #include "serial/uart/uart_link.h"
@@ -209,11 +210,14 @@ TEST(Entry, SignalsFromOutsideEndTheRunAsABreak) {
                                                 pc::AttachDevice(&raiser);
                                                 term::Main();
                                             });
+        pc::SetIdleWaiter(nullptr);  // it watched this run's lines, which are gone
         EXPECT_EQ(status, 255) << "signal " << sig;
         EXPECT_TRUE(raiser.raised);
         EXPECT_FALSE(term::AutoQuit) << "the options came from argv";
         EXPECT_EQ(term::BaudRate, 9600);
-#if !RILO_FOSSIL
+#if RILO_FOSSIL
+        EXPECT_FALSE(pc::fossil::Active(0)) << "the break deactivated the port";
+#else
         EXPECT_FALSE(serial::uart::PortOpen) << "the break released the port";
         EXPECT_TRUE(pc::pic::Imr() & 0x10) << "IRQ 4 masked again as the port found it";
 #endif
@@ -223,6 +227,46 @@ TEST(Entry, SignalsFromOutsideEndTheRunAsABreak) {
     ::signal(SIGINT, SIG_DFL);
     ::signal(SIGTERM, SIG_DFL);
     ::signal(SIGHUP, SIG_DFL);
+}
+
+// What the FOSSIL driver is left with: the flow setting the options chose, and the port active
+// after the run only with FHE.
+TEST(FossilDriver, FlowAndPortAsTheOptionsSay) {
+    if (!term::kFossil) GTEST_SKIP() << "RiloCommF only";
+    struct Case {
+        std::vector<std::string> options;
+        uint8_t flow;
+        bool activeAfter;
+    };
+    for (const Case& c : {Case{{}, 0x0B, false}, Case{{"FHE"}, 0x0B, true}, Case{{"HFC-"}, 0x09, false},
+                          Case{{"HFC-", "FHE"}, 0x09, true}}) {
+        TempDir dir;
+        dir.Write("BOARD.CLR", Page('0'));
+        TimedLine line;
+        line.At(1, "\x1bQ");
+        pc::Config config;
+        config.serial = pc::SerialHardware::Fossil;
+        config.com[1] = &line;
+        config.virtualClock = true;
+        pc::PowerOn(config);
+        std::vector<std::string> args{"RiloCommF", "2", "57600"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        pc::dos::SetCommandLine(args);
+        pc::dos::SetEnvironment({});
+        pc::SetStdOutSink([](std::string_view) {});
+        int status = -1;
+        try {
+            term::Main();
+            status = 0;
+        } catch (const pc::ProgramExit& e) {
+            status = e.code;
+        }
+        pc::SetStdOutSink(nullptr);
+        const std::string what = ::testing::PrintToString(c.options);
+        EXPECT_EQ(status, 0) << what;
+        EXPECT_EQ(pc::fossil::FlowByte(1), c.flow) << what;
+        EXPECT_EQ(pc::fossil::Active(1), c.activeAfter) << what;
+    }
 }
 
 TEST(NoLine, NothingAnswersAtThePort) {
