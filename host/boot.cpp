@@ -12,6 +12,7 @@
 #include "host/present_boot.h"
 #include "host/settings.h"
 #include "pc/cpu.h"
+#include "pc/dos_env.h"
 #include "pc/machine.h"
 #include "pc/program.h"
 
@@ -67,6 +68,8 @@ int RunProgram(Program program, int argc, char** argv, const std::function<void(
         config.serial = program == Program::RiloCommF ? pc::SerialHardware::Fossil : pc::SerialHardware::Uart;
     }
     pc::PowerOn(config);
+    pc::dos::SetCommandLine(argc, argv);
+    pc::dos::SetEnvironment(environ);
     pc::SetStdOutSink([](std::string_view t) { WriteLineMode(1, t); });
     // The user's terminal is given back before anything is told on standard error.
     pc::SetStdErrSink([](std::string_view t) {

@@ -134,7 +134,12 @@ void WaitUntil(uint64_t untilUs) {
     for (;;) {
         Service();
         const uint64_t now = clock::NowUs();
-        if (now >= untilUs) return;
+        if (now >= untilUs) {
+            // A program that has just waited is not spinning: the polls between its pauses
+            // (a link status between 10 ms delays) must not add idle waits of their own.
+            quietStreak = 0;
+            return;
+        }
         WaitIdle(std::min(untilUs - now, kMaxIdleWaitUs));
     }
 }

@@ -2,14 +2,32 @@
 // (8 per text cell) and button word. The presenter feeds it from the user's terminal.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 namespace pc::mouse {
 
+constexpr int kVirtualWidth = 640;   // an 80x25 text screen in virtual pixels
+constexpr int kVirtualHeight = 200;
+constexpr int kCellPixels = 8;
+
+// Installs the driver on INT 33h when `present`; without it INT 33h answers nothing.
 void PowerOn(bool present);
 void SetPosition(int x, int y);  // virtual pixels, clamped to the driver's limits
 void SetButtons(uint16_t buttons);
 bool PointerShown();             // the driver's show count is 0
 int PointerColumn0();            // the pointer's text cell, 0-based
 int PointerRow0();
+
+// The driver's internals as a test sees them.
+int ShowCount();  // 0 shown, below 0 hidden
+int PositionX();
+int PositionY();
+struct Limits {
+    int minX, maxX, minY, maxY;
+};
+Limits CurrentLimits();
+// Every INT 33h call the driver answers, by its function number (AX on entry).
+using CallLog = std::function<void(uint16_t function)>;
+void SetCallLog(CallLog log);
 
 }  // namespace pc::mouse

@@ -1,0 +1,41 @@
+// What DOS gives a program besides files: its command line, its environment, the search along
+// PATH, full path names, and running another program (EXEC, function 4Bh) with DOS's error code.
+#pragma once
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pc::dos {
+
+// The host hands over the program's arguments (argv[0] is the program) and its environment.
+void SetCommandLine(int argc, char** argv);
+void SetCommandLine(std::vector<std::string> args);
+int ParamCount();
+std::string ParamStr(int index);  // 0 the program; past the last parameter ""
+
+// Entries "NAME=value". COMSPEC is presented from SHELL where it is unset, as DOS always sets it.
+void SetEnvironment(char** envp);
+void SetEnvironment(const std::vector<std::string>& entries);
+std::string GetEnv(std::string_view name);  // "" when unset
+void PutEnv(std::string_view name, std::string_view value);
+void UnsetEnv(std::string_view name);
+
+// The first `name` that exists as a file (not a directory) in the current directory, then in each
+// directory of `dirList` in order (the host's ':' separator); "" when there is none.
+std::string FSearch(std::string_view name, std::string_view dirList);
+// `name` as a full path, with "." and ".." taken out.
+std::string FExpand(std::string_view name);
+
+// Runs `path` with the command tail `tail` (blank-separated arguments) and the environment above,
+// and waits for it. Returns DOS's error code: 0 when it ran, 2 not found, 3 path not found,
+// 5 access denied, 8 not enough memory, 11 invalid format.
+int Exec(std::string_view path, std::string_view tail);
+int DosExitCode();  // the last program's exit code (function 4Dh)
+
+// The presenter hands the user's terminal to the child before it starts and takes it back after.
+void SetExecHooks(std::function<void()> handOver, std::function<void()> takeBack);
+// Tests: the next Exec fails with `code` without starting anything (e.g. 8, as when fork has no memory).
+void FailNextExec(int code);
+
+}  // namespace pc::dos

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "pc/cpu.h"
+#include "pc/machine.h"
+#include "pc/mouse.h"
+#include "screen/mouse.h"
+
+namespace {
+
+namespace sm = screen::mouse;
+
+class MouseService : public ::testing::Test {
+protected:
+    void Power(bool present) {
+        pc::Config config;
+        config.mouse = present;
+        config.virtualClock = true;
+        pc::PowerOn(config);
+        pc::mouse::SetCallLog([this](uint16_t f) { calls.push_back(f); });
+        sm::StartMouse();
+    }
+    std::vector<uint16_t> calls;
+};
+
+TEST_F(MouseService, ResetFindsTheDriverAndLeavesThePointerHidden) {
+    Power(true);
+    EXPECT_TRUE(sm::MousePresent);
+    EXPECT_EQ(calls, std::vector<uint16_t>{0x0000});
+    EXPECT_FALSE(pc::mouse::PointerShown());
+    sm::MouseShow();
+    EXPECT_TRUE(pc::mouse::PointerShown());
+}
+
+TEST_F(MouseService, NoDriverMeansNoMouse) {
+    Power(false);
+    EXPECT_FALSE(sm::MousePresent);
+    EXPECT_EQ(sm::MouseReset(), 0u);
+}
+
+TEST_F(MouseService, ShowAndHideCountAsTheDriverDoes) {
+    Power(true);
+    sm::MouseHide();  // -2
+    sm::MouseShow();  // -1
+    EXPECT_FALSE(pc::mouse::PointerShown());
+    sm::MouseShow();
+    sm::MouseShow();  // never above 0
+    EXPECT_TRUE(pc::mouse::PointerShown());
+    sm::MouseHide();
+    EXPECT_FALSE(pc::mouse::PointerShown());
+    EXPECT_EQ(pc::mouse::ShowCount(), -1);
+}
+
+TEST_F(MouseService, PositionsInVirtualPixelsBecomeTextCells) {
+    Power(true);
+    struct Case {
+        int x, y;
+        uint16_t column, row;
+    };
+    for (Case c : {Case{0, 0, 1, 1}, Case{639, 199, 80, 25}, Case{8, 16, 2, 3}, Case{7, 15, 1, 2},
+                   Case{5000, 5000, 80, 25}, Case{-3, -9, 1, 1}}) {
+        pc::mouse::SetPosition(c.x, c.y);
+        uint16_t column = 0, row = 0;
+        sm::MouseRead(column, row);
+        EXPECT_EQ(column, c.column) << c.x << "," << c.y;
+        EXPECT_EQ(row, c.row) << c.x << "," << c.y;
+    }
+}
+
+TEST_F(MouseService, TheButtonWordComesBackUnchanged) {
+    Power(true);
+    for (uint16_t buttons : {0, 1, 2, 3, 4, 7}) {
+        pc::mouse::SetButtons(buttons);
+        uint16_t column = 0, row = 0;
+        EXPECT_EQ(sm::MouseRead(column, row), buttons);
+    }
+}
+
+TEST_F(MouseService, LimitsAreTheWholeTextScreen) {
+    Power(true);
+    pc::Regs r;
+    r.ax = 0x0007;
+    r.cx = 100;
+    r.dx = 200;
+    pc::Intr(0x33, r);
+    pc::mouse::SetPosition(639, 0);
+    EXPECT_EQ(pc::mouse::PositionX(), 200);
+    calls.clear();
+    sm::MouseSetLimits();
+    EXPECT_EQ(calls, (std::vector<uint16_t>{0x0007, 0x0008}));
+    const auto limits = pc::mouse::CurrentLimits();
+    EXPECT_EQ(limits.minX, 0);
+    EXPECT_EQ(limits.maxX, 639);
+    EXPECT_EQ(limits.minY, 0);
+    EXPECT_EQ(limits.maxY, 199);
+    pc::mouse::SetPosition(639, 199);
+    EXPECT_EQ(pc::mouse::PointerColumn0(), 79);
+    EXPECT_EQ(pc::mouse::PointerRow0(), 24);
+}
+
+}  // namespace
