@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "host/presenter.h"
+#include "pc/dos_env.h"
 #include "pc/keyboard.h"
 
 namespace host {
@@ -33,6 +34,8 @@ void ArmPresenter(int argc, char** argv, const std::array<pc::SerialLine*, 4>& l
     chosenPort = argc > 1 ? std::atoi(argv[1]) : 0;
     // The full-screen view begins with the main loop, the first time the program tests the keyboard.
     pc::keyboard::SetFirstPollHook(StartFullScreenView);
+    // The shell escape's command interpreter gets the user's terminal as it was before the view.
+    pc::dos::SetExecHooks(SuspendPresenter, ResumePresenter);
 }
 
 void StartFullScreenView() {
