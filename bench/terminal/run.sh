@@ -90,11 +90,11 @@ pid=$(cat "$work/pid")
 ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
 hz=$(getconf CLK_TCK)
 t0=$(ticks)
-sleep 5
+sleep 10
 t1=$(ticks)
 
 printf 'stream:              %.1f MB of ANSI art\n' "$(calc "$bytes / 1048576")"
 printf 'cat in tmux:         %.2f s\n' "$t_cat"
 printf 'RiloCommF in tmux:   %.2f s  (%.2fx the time of cat), %.2f s of CPU\n' "$t_ours" "$(calc "$t_ours / $t_cat")" "$cpu_ours"
 printf 'presenter output:    %.3f bytes per host byte\n' "$(calc "$written / $bytes")"
-printf 'idle, connected:     %.2f %% of a core\n' "$(calc "($t1 - $t0) * 100 / $hz / 5")"
+printf 'idle, connected:     %.2f %% of a core\n' "$(calc "($t1 - $t0) * 100 / $hz / 10")"
