@@ -9,7 +9,7 @@ name=presenter
 source "$(dirname "$0")/tmux_lib.sh"
 
 start_probe() {
-  tmux_ new-session -d -s t -x 80 -y 26 -c "$work" "$(printf '%q' "$probe") 1; exec sleep 3600"
+  tmux_ new-session -d -s t -x 80 -y 26 -c "$work" "${1:-} $(printf '%q' "$probe") 1; exec sleep 3600"
   wait_for "FG15"
 }
 row() { sed -n "$1p" <<<"$(screen)"; }
@@ -36,6 +36,16 @@ colours_and_glyphs)
     grep -q '48;5;19' <<<"$coloured" || fail "blue background (00,00,AA) is not 19"
   grep -qE $'\e\\[[0-9;]*5[;m][^\e]*BLINK' <<<"$coloured" || fail "no blink on BLINK"
   [[ $(tmux_ display -p -t t '#{cursor_x},#{cursor_y}') == "5,10" ]] || fail "the cursor is not at the BIOS cursor"
+  # Bright yellow by what the terminal offers: VGA colours loaded into 16-31 where colours can be
+  # set, bold and yellow in eight colours.
+  while read -r term pattern; do
+    tmux_ kill-session -t t
+    start_probe "TERM=$term"
+    grep -qE -- "$pattern" <<<"$(tmux_ capture-pane -p -e -t t)" || fail "$term: FG14 is not $pattern"
+  done <<'EOF'
+xterm-256color 38;5;30mFG14
+xterm \[1m.\[33mFG14
+EOF
   ;;
 keys_to_bios)
   start_probe
