@@ -1,5 +1,7 @@
 #include "host/present_boot.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -40,7 +42,15 @@ void ArmPresenter(int argc, char** argv, const std::array<pc::SerialLine*, 4>& l
 
 void StartFullScreenView() {
     if (PresenterRunning()) return;
-    if (StartPresenter(CurrentStatus)) pc::SetStdOutSink([](std::string_view) {});
+    if (StartPresenter(CurrentStatus)) {
+        pc::SetStdOutSink([](std::string_view) {});
+    } else if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+        // A terminal curses does not know: say why the screen stays plain lines.
+        const char* term = std::getenv("TERM");
+        const std::string note = std::string("cannot drive this terminal (TERM=") + (term ? term : "") +
+                                 "); the screen goes on as plain lines and keys are not read\n";
+        [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, note.data(), note.size());
+    }
 }
 
 void ReleaseUserTerminal() {
