@@ -8,6 +8,9 @@ build=$(realpath "${1:-build}")
 megabytes=${2:-4}
 # Real BBS art where it is at hand (RILO_BENCH_CORPUS: a folder of .ans files); else our own.
 corpus=${RILO_BENCH_CORPUS:-/work/shared/corpus/ansi}
+if [[ -x $build/bench/terminal/present_bench ]]; then
+  "$build/bench/terminal/present_bench" --benchmark_min_time=0.2
+fi
 program=$build/apps/RiloCommF
 board=$build/boards/BOARD.CLR
 for file in "$program" "$board"; do
