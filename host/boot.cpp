@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -47,12 +48,14 @@ void WriteLineMode(int fd, std::string_view text) {
 }
 
 std::vector<int> watched;
+std::vector<int> readyFds;  // watched descriptors the idle wait found readable
 
 }  // namespace
 
 void WatchFd(int fd) { watched.push_back(fd); }
 void UnwatchFd(int fd) { std::erase(watched, fd); }
 const std::vector<int>& WatchedFds() { return watched; }
+bool TakeFdReady(int fd) { return std::erase(readyFds, fd) > 0; }
 
 int RunProgram(Program program, int argc, char** argv, const std::function<void()>& body) {
     const Settings settings = ReadSettings();
@@ -87,8 +90,12 @@ int RunProgram(Program program, int argc, char** argv, const std::function<void(
         for (auto& line : lines.lines)
             if (line && line->Fd() >= 0)
                 fds.push_back({line->Fd(), static_cast<short>(POLLIN | (line->OutputPending() ? POLLOUT : 0)), 0});
+        const size_t firstWatched = fds.size();
         for (int fd : WatchedFds()) fds.push_back({fd, POLLIN, 0});
-        poll(fds.data(), fds.size(), timeoutMs);
+        if (poll(fds.data(), fds.size(), timeoutMs) <= 0) return;
+        for (size_t i = firstWatched; i < fds.size(); ++i)
+            if (fds[i].revents & (POLLIN | POLLHUP) && !std::count(readyFds.begin(), readyFds.end(), fds[i].fd))
+                readyFds.push_back(fds[i].fd);
     });
 
     int status = 0;

@@ -12,6 +12,8 @@ enum class Program { RiloComm, RiloCommF, Rilomain };
 void WatchFd(int fd);
 void UnwatchFd(int fd);
 const std::vector<int>& WatchedFds();
+// True when the idle wait last found `fd` readable; the call clears it.
+bool TakeFdReady(int fd);
 
 int RunProgram(Program program, int argc, char** argv, const std::function<void()>& body);
 

@@ -59,7 +59,10 @@ namespace {
 constexpr uint64_t kFrameIntervalUs = 15'000;
 constexpr uint64_t kBusyFrameIntervalUs = 50'000;
 constexpr uint64_t kFrameIntervalStepUs = 5'000;
-constexpr uint64_t kPollIntervalUs = 1'000;    // how often the terminal and video memory are looked at
+constexpr uint64_t kPollIntervalUs = 1'000;  // how often video memory is looked at
+// The user's terminal is read when the idle wait saw it readable, and while the PC is too busy
+// to wait at least this often.
+constexpr uint64_t kBusyReadIntervalUs = 20'000;
 constexpr uint64_t kStatusIntervalUs = 250'000;
 
 
@@ -192,7 +195,10 @@ public:
         bool delivered = false;
         if (nowUs >= nextPollUs_) {
             nextPollUs_ = nowUs + kPollIntervalUs;
-            delivered = ReadTerminal(nowUs);
+            if (TakeFdReady(STDIN_FILENO) || nowUs >= lastReadUs_ + kBusyReadIntervalUs) {
+                lastReadUs_ = nowUs;
+                delivered = ReadTerminal(nowUs);
+            }
             if (resized) {
                 resized = 0;
                 Resize();
@@ -428,6 +434,7 @@ private:
     uint64_t lastDrawUs_ = 0;
     uint64_t frameIntervalUs_ = kFrameIntervalUs;
     uint64_t nextPollUs_ = 0;
+    uint64_t lastReadUs_ = 0;
     uint64_t nextStatusUs_ = 0;
 };
 
