@@ -24,6 +24,7 @@ tmux_() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
 cleanup() {
   [[ -s $work/script.pid ]] && kill "$(cat "$work/script.pid")" 2>/dev/null
   tmux -L "$socket" kill-server 2>/dev/null || true
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"  # tmux leaves its socket behind
   rm -rf "$work"
 }
 trap cleanup EXIT

@@ -6,6 +6,7 @@ socket="rilo-e2e-$$-$case_name-$name"
 tmux_() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
 cleanup() {
   tmux -L "$socket" kill-server 2>/dev/null || true
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"  # tmux leaves its socket behind
   rm -rf "$work"
 }
 trap cleanup EXIT
