@@ -10,6 +10,16 @@
 #include <cerrno>
 
 namespace host {
+namespace {
+
+// A PC touches its lines at every port access and BIOS call, millions of times a second, and a
+// read() is a system call: the descriptor is read again only when little is left in hand, and
+// only every so many touches. The count, not a clock, keeps the touch itself cheap; an idle
+// PC loses nothing by it, as its poll() returns at once while the descriptor has bytes.
+constexpr size_t kReadBelow = 16 * 1024;
+constexpr unsigned kTouchesBetweenReads = 32;
+
+}  // namespace
 
 bool MakeNonBlocking(int fd) {
     const int flags = fcntl(fd, F_GETFL);
@@ -79,8 +89,11 @@ bool FdLine::ReadAvailable() {
 
 bool FdLine::Poll() {
     if (fd_ < 0) return false;
-    bool moved = FlushOut();
-    moved |= ReadAvailable();
+    bool moved = !outgoing_.Empty() && FlushOut();
+    if (received_.Size() < kReadBelow && ++touchesSinceRead_ >= kTouchesBetweenReads) {
+        touchesSinceRead_ = 0;
+        moved |= ReadAvailable();
+    }
     if (ended_) Hangup();
     if (!outgoing_.Empty()) moved |= FlushOut();
     return moved;

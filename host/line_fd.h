@@ -1,6 +1,7 @@
 // A line over a non-blocking descriptor: bytes are moved in Poll() through fixed buffers, so a
 // slow or stalled far end never blocks the PC and no byte allocates.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "pc/byte_ring.h"
@@ -43,6 +44,7 @@ protected:
     bool isSocket_ = false;
     bool ended_ = false;
     bool dtr_ = true;
+    unsigned touchesSinceRead_ = ~0u >> 1;  // the first touch reads
     pc::ByteRing<64 * 1024> received_;
     pc::ByteRing<64 * 1024> outgoing_;
 };

@@ -6,6 +6,8 @@
 namespace pc::clock {
 
 uint64_t NowUs();
+// The next NowUs reads the host's clock (after a wait, when time has surely moved on).
+void Refresh();
 void UseVirtual(bool on);  // also resets virtual time to 0
 bool IsVirtual();
 void AdvanceTo(uint64_t us);  // virtual clock only; never moves backwards

@@ -16,23 +16,29 @@ namespace {
 // Quiet touches in a row before a polling program counts as idle; low enough that an idle
 // terminal sleeps at once, high enough that a busy one never does.
 constexpr int kIdleStreak = 32;
-// The longest idle wait. Keys and host bytes end it at once through their descriptors, so it
-// bounds only how often an idle program wakes: each wake-up costs the host a context switch.
-constexpr uint64_t kMaxIdleWaitUs = 10000;
+// The longest idle wait. Keys, host bytes and signals end it at once through their descriptors,
+// and every device with something timed to do says when (NextDueUs), so it bounds only how often
+// an idle program wakes: each wake-up costs the host a context switch.
+constexpr uint64_t kMaxIdleWaitUs = 50000;
 
 bool interruptFlag = true;
 std::array<IsrEntry, 256> vectors{};
 std::array<SoftwareInterrupt, 256> softwareInterrupts{};
 std::vector<Device*> devices;
 bool ticking = false;
+uint64_t lastTickUs = UINT64_MAX;
 int quietStreak = 0;
 IdleWaiter idleWaiter;
 
 bool TickDevices() {
     if (ticking) return false;
+    const uint64_t now = clock::NowUs();
+    // On the real clock, touches that see the same reading come microseconds apart: the lines
+    // have nothing new for them, and a terminal drawing a burst touches the PC several times a byte.
+    if (!clock::IsVirtual() && now == lastTickUs) return false;
+    lastTickUs = now;
     ticking = true;
     bool active = false;
-    const uint64_t now = clock::NowUs();
     for (size_t i = 0; i < devices.size(); ++i) active |= devices[i]->Tick(now);
     ticking = false;
     return active;
@@ -64,6 +70,7 @@ uint64_t NextDue() {
 
 // Waits off the CPU for at most `maxUs`, or until a device is due, whichever is sooner.
 void WaitIdle(uint64_t maxUs) {
+    clock::Refresh();
     const uint64_t now = clock::NowUs();
     const uint64_t due = NextDue();
     uint64_t waitUs = maxUs;
@@ -79,6 +86,7 @@ void WaitIdle(uint64_t maxUs) {
         timespec ts{static_cast<time_t>(waitUs / 1000000), static_cast<long>((waitUs % 1000000) * 1000)};
         nanosleep(&ts, nullptr);
     }
+    clock::Refresh();
 }
 
 }  // namespace
@@ -153,6 +161,7 @@ void ResetCpu() {
     devices.clear();
     quietStreak = 0;
     ticking = false;
+    lastTickUs = UINT64_MAX;
 }
 
 }  // namespace pc

@@ -61,6 +61,7 @@ void SetLine(int irq, int source, bool level) {
 }
 
 int PendingIrq() {
+    if ((irr & ~imr) == 0) return -1;  // the common case, asked at every touch of the PC
     for (int i = 0; i < 8; ++i) {
         if (isr & (1u << i)) return -1;  // fully nested: this and every lower priority wait
         if ((irr & (1u << i)) && !(imr & (1u << i))) return i;
