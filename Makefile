@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all test demo bench clean
+.PHONY: all test demo demo-rilomain bench clean
 
 all: $(BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS)
@@ -17,7 +17,12 @@ test:
 	cmake --build $(BUILD)-asan -j $(JOBS)
 	cd $(BUILD)-asan && ctest --output-on-failure -j $(JOBS)
 
+# RiloComm in this terminal against our demo host, with our board files.
 demo: all
+	tools/demo-terminal.sh $(BUILD)
+
+# One night of rilomain over a copy of examples/.
+demo-rilomain: all
 	tools/demo.sh $(BUILD)
 
 bench: all

@@ -105,6 +105,9 @@ int RunProgram(Program program, int argc, char** argv, const std::function<void(
         status = e.code;
     }
     ReleaseUserTerminal();
+    // The PC must not outlive the lines behind its ports, nor its idle wait the descriptors.
+    pc::SetIdleWaiter(nullptr);
+    pc::PowerOn(pc::Config{});
     for (int i = 0; i < 4; ++i)
         if (!lines.failures[i].empty())
             WriteLineMode(2, "COM" + std::to_string(i + 1) + ": " + lines.failures[i] + "\n");
