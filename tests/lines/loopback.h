@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "host/lines.h"
+#include "tests/hex.h"
 #include "pc/serial_line.h"
 
 namespace rilo_test {
@@ -106,15 +107,6 @@ inline std::string TakeBytes(pc::SerialLine& line, size_t count) {
     return got;
 }
 
-inline std::string Hex(const std::string& bytes) {
-    std::string out;
-    char buf[4];
-    for (unsigned char c : bytes) {
-        snprintf(buf, sizeof buf, "%s%02X", out.empty() ? "" : " ", c);
-        out += buf;
-    }
-    return out;
-}
 
 inline std::string AllByteValues() {
     std::string s;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/line_scripted.h"
+#include "tests/hex.h"
 #include "pc/clock.h"
 #include "pc/cpu.h"
 #include "pc/pic.h"
@@ -21,15 +22,6 @@
 
 namespace rilo_test {
 
-inline std::string Hex(const std::string& bytes) {
-    std::string out;
-    char buf[4];
-    for (unsigned char c : bytes) {
-        snprintf(buf, sizeof buf, "%s%02X", out.empty() ? "" : " ", c);
-        out += buf;
-    }
-    return out;
-}
 
 inline void RunPortScript(host::ScriptedLine& line, const std::vector<std::string>& script) {
     for (size_t n = 0; n < script.size(); ++n) {

@@ -29,6 +29,21 @@
 namespace termtest {
 namespace {
 
+// Runs the terminal to its end on the PC as it stands; its console lines go to `out` (or nowhere).
+int RunTerminal(std::string* out) {
+    pc::SetStdOutSink([out](std::string_view t) {
+        if (out) out->append(t);
+    });
+    int status = 0;
+    try {
+        term::Main();
+    } catch (const pc::ProgramExit& e) {
+        status = e.code;
+    }
+    pc::SetStdOutSink(nullptr);
+    return status;
+}
+
 using ::testing::HasSubstr;
 
 std::string ReadAll(const std::string& path) {
@@ -99,15 +114,7 @@ TEST_P(ExecLine, PlaysAgainstAHostProgramEndToEnd) {
     pc::dos::SetCommandLine({"RiloComm", "1", "38400"});
     pc::dos::SetEnvironment({"PATH=/usr/bin:/bin"});
     std::string out;
-    pc::SetStdOutSink([&out](std::string_view t) { out.append(t); });
-    int status = -1;
-    try {
-        term::Main();
-        status = 0;
-    } catch (const pc::ProgramExit& e) {
-        status = e.code;
-    }
-    pc::SetStdOutSink(nullptr);
+    const int status = RunTerminal(&out);
     pc::DetachDevice(&player);
 
     EXPECT_EQ(status, 0);
@@ -166,15 +173,7 @@ TEST(TimedHost, FollowerWaitIsThirtySecondsOverTheBackEnd) {
         pc::PowerOn(config);
         pc::dos::SetCommandLine({"RiloComm", "1", "38400"});
         pc::dos::SetEnvironment({});
-        pc::SetStdOutSink([](std::string_view) {});
-        int status = -1;
-        try {
-            term::Main();
-            status = 0;
-        } catch (const pc::ProgramExit& e) {
-            status = e.code;
-        }
-        pc::SetStdOutSink(nullptr);
+        const int status = RunTerminal(nullptr);
         EXPECT_EQ(status, 0);
         const uint64_t endedMs = pc::clock::NowUs() / 1000;
         EXPECT_LT(endedMs, c.endsBeforeMs) << "follower at " << c.followerAtMs;
@@ -253,15 +252,7 @@ TEST(FossilDriver, FlowAndPortAsTheOptionsSay) {
         args.insert(args.end(), c.options.begin(), c.options.end());
         pc::dos::SetCommandLine(args);
         pc::dos::SetEnvironment({});
-        pc::SetStdOutSink([](std::string_view) {});
-        int status = -1;
-        try {
-            term::Main();
-            status = 0;
-        } catch (const pc::ProgramExit& e) {
-            status = e.code;
-        }
-        pc::SetStdOutSink(nullptr);
+        const int status = RunTerminal(nullptr);
         const std::string what = ::testing::PrintToString(c.options);
         EXPECT_EQ(status, 0) << what;
         EXPECT_EQ(pc::fossil::FlowByte(1), c.flow) << what;
@@ -278,15 +269,7 @@ TEST(NoLine, NothingAnswersAtThePort) {
     pc::dos::SetCommandLine({"RiloComm", "2", "2400"});
     pc::dos::SetEnvironment({});
     std::string out;
-    pc::SetStdOutSink([&out](std::string_view t) { out.append(t); });
-    int status = -1;
-    try {
-        term::Main();
-        status = 0;
-    } catch (const pc::ProgramExit& e) {
-        status = e.code;
-    }
-    pc::SetStdOutSink(nullptr);
+    const int status = RunTerminal(&out);
     EXPECT_EQ(status, 0);
     EXPECT_THAT(out, HasSubstr(term::kFossil ? "FOSSIL for COM2 not loaded\r\n" : "Unable to open Comm Port!!\r\n"));
 }
