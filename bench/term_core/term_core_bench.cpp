@@ -15,19 +15,8 @@
 namespace {
 
 void PowerOnWithBoard(int pages) {
-    pc::Config config;
-    config.virtualClock = true;
-    pc::PowerOn(config);
-    termtest::StartScript();
-    termtest::KeepScreens = false;
-    screen::console::StartConsole();
-    screen::mouse::StartMouse();
-    term::ScreenSegment = pc::video::kColourSegment;
-    term::FileSize = pages * term::kPageBytes;
-    term::PageCount = static_cast<uint16_t>(pages);
-    term::BoardBlock = static_cast<uint8_t*>(pc::memory::GetMem(static_cast<uint32_t>(term::FileSize)));
+    termtest::StartCoreWithBoard(static_cast<uint32_t>(pages) * term::kPageBytes);
     for (int i = 0; i < term::FileSize; ++i) term::BoardBlock[i] = static_cast<uint8_t>(i);
-    term::BoardInMemory = true;
 }
 
 // ESC "M" p through the dispatcher, pointer hidden and shown around it: one 4,000-byte copy.

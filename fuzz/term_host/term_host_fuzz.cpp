@@ -14,19 +14,8 @@
 namespace {
 
 void Start() {
-    pc::Config config;
-    config.virtualClock = true;
-    pc::PowerOn(config);
-    termtest::StartScript();
-    termtest::KeepScreens = false;
-    screen::console::StartConsole();
-    screen::mouse::StartMouse();
-    term::ScreenSegment = 0xB800;
     // Three pages and a partial fourth: page bytes up to 207 meet PageCount.
-    term::FileSize = 3 * term::kPageBytes + 345;
-    term::PageCount = 3;
-    term::BoardBlock = static_cast<uint8_t*>(pc::memory::GetMem(static_cast<uint32_t>(term::FileSize)));
-    term::BoardInMemory = true;
+    termtest::StartCoreWithBoard(3 * term::kPageBytes + 345);
     term::AutoQuit = true;
     term::QuitRequested = false;
 }

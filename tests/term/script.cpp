@@ -7,10 +7,13 @@
 #include "pc/clock.h"
 #include "pc/cpu.h"
 #include "pc/keyboard.h"
+#include "pc/machine.h"
+#include "pc/memory.h"
 #include "pc/mouse.h"
 #include "pc/program.h"
 #include "pc/video.h"
 #include "screen/console.h"
+#include "screen/mouse.h"
 #include "term/term.h"
 #include "serial/fossil/fossil_link.h"
 #include "serial/uart/uart_link.h"
@@ -127,6 +130,21 @@ Script& StartScript() {
     pc::AttachDevice(&device);
     pc::mouse::SetCallLog([](uint16_t function) { calls.push_back("mouse " + Hex(function)); });
     return script;
+}
+
+void StartCoreWithBoard(uint32_t boardBytes) {
+    pc::Config config;
+    config.virtualClock = true;
+    pc::PowerOn(config);
+    StartScript();
+    KeepScreens = false;
+    screen::console::StartConsole();
+    screen::mouse::StartMouse();
+    term::ScreenSegment = pc::video::kColourSegment;
+    term::FileSize = static_cast<int32_t>(boardBytes);
+    term::PageCount = static_cast<uint16_t>(boardBytes / term::kPageBytes);
+    term::BoardBlock = static_cast<uint8_t*>(pc::memory::GetMem(boardBytes));
+    term::BoardInMemory = true;
 }
 
 }  // namespace termtest

@@ -28,6 +28,10 @@ struct Script {
 
 // Clears the log and the script, attaches the script to the PC (after pc::PowerOn).
 Script& StartScript();
+// The core alone on a fresh PC (virtual clock, console and mouse started, screens not kept),
+// painting into B800h, with a board block of `boardBytes` bytes in the pool: for benchmarks and
+// fuzz targets that drive the dispatcher without the start-up.
+void StartCoreWithBoard(uint32_t boardBytes);
 // When (PC clock, ms) the terminal took each host byte off the link, in order.
 // With each, the screen and the console's cursor as they were just before the byte was taken.
 struct Taken {
