@@ -39,8 +39,8 @@ namespace mouse = screen::mouse;
 using screen::multitasker::DESQviewPresent;
 
 constexpr uint8_t kMonoMode = 7;
-constexpr uint16_t kMonoSegment = 0xB000;
-constexpr uint16_t kColourSegment = 0xB800;
+using pc::video::kColourSegment;
+using pc::video::kMonoSegment;
 constexpr uint16_t kLowestRate = 110;
 constexpr uint16_t kHighestRate = 57600;
 
