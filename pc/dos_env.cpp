@@ -15,11 +15,11 @@
 namespace pc::dos {
 namespace {
 
-constexpr int kFileNotFound = 2;
-constexpr int kPathNotFound = 3;
-constexpr int kAccessDenied = 5;
-constexpr int kNotEnoughMemory = 8;
-constexpr int kInvalidFormat = 11;
+using runerror::kAccessDenied;
+using runerror::kFileNotFound;
+using runerror::kInvalidFormat;
+using runerror::kNotEnoughMemory;
+using runerror::kPathNotFound;
 
 std::vector<std::string> params;
 std::vector<std::string> environment;

@@ -12,7 +12,7 @@ struct ProgramExit {
     int code;
 };
 
-// The DOS run time's error numbers that these programs can meet.
+// The DOS error numbers (and the run time's own) that these programs can meet.
 namespace runerror {
 constexpr int kFileNotFound = 2;
 constexpr int kPathNotFound = 3;
@@ -20,6 +20,7 @@ constexpr int kTooManyOpenFiles = 4;
 constexpr int kAccessDenied = 5;
 constexpr int kInvalidHandle = 6;
 constexpr int kNotEnoughMemory = 8;
+constexpr int kInvalidFormat = 11;  // program execution: not a program DOS can load
 constexpr int kDiskReadError = 100;
 constexpr int kDiskWriteError = 101;
 constexpr int kFileNotAssigned = 102;

@@ -1,6 +1,7 @@
 #include "screen/multitasker.h"
 
 #include "pc/cpu.h"
+#include "pc/video.h"
 
 namespace screen::multitasker {
 namespace {
@@ -8,8 +9,8 @@ namespace {
 constexpr uint8_t kDos = 0x21;
 constexpr uint8_t kVideoBios = 0x10;
 constexpr uint8_t kMonoMode = 7;
-constexpr uint16_t kMonoSegment = 0xB000;
-constexpr uint16_t kColourSegment = 0xB800;
+using pc::video::kColourSegment;
+using pc::video::kMonoSegment;
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 
 #include "pc/dos_env.h"
 #include "pc/memory.h"
+#include "pc/program.h"
 #include "pc/video.h"
 #include "screen/console.h"
 #include "screen/mouse.h"
@@ -17,7 +18,7 @@ using screen::mouse::MousePresent;
 
 constexpr uint8_t kAltJ = 0x24;
 constexpr uint8_t kAltX = 0x2D;
-constexpr int kNotEnoughMemory = 8;
+using pc::runerror::kNotEnoughMemory;
 constexpr int kBrightWhite = 15;
 constexpr int kBlack = 0;
 

@@ -23,7 +23,7 @@ bool AutoQuit = true;
 bool QuitRequested = false;
 bool LeavePortOpen = false;
 std::string BoardName;
-uint16_t ScreenSegment = 0xB800;
+uint16_t ScreenSegment = pc::video::kColourSegment;
 pc::dos::Handle BoardFile = -1;
 int32_t FileSize = 0;
 uint16_t PageCount = 0;
