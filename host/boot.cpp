@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/lines.h"
+#include "host/plain_text.h"
 #include "host/present_boot.h"
 #include "host/settings.h"
 #include "pc/cpu.h"
@@ -32,13 +33,7 @@ void InstallSignals() {
     signal(SIGPIPE, SIG_IGN);
 }
 
-// DOS ends lines with CR LF; a Linux terminal, pipe or mail from cron wants LF.
-void WriteLineMode(int fd, std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text)
-        if (c != '\r') out += c;
-    std::string_view rest = out;
+void WriteAll(int fd, std::string_view rest) {
     while (!rest.empty()) {
         const ssize_t n = ::write(fd, rest.data(), rest.size());
         if (n < 0 && errno == EINTR) continue;
@@ -46,6 +41,19 @@ void WriteLineMode(int fd, std::string_view text) {
         rest.remove_prefix(static_cast<size_t>(n));
     }
 }
+
+// DOS ends lines with CR LF; a Linux terminal, pipe or mail from cron wants LF.
+void WriteLineMode(int fd, std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text)
+        if (c != '\r') out += c;
+    WriteAll(fd, out);
+}
+
+// A terminal program's console text carries what the host sent: plain lines only, no controls.
+PlainText plainLines;
+void WritePlainLines(std::string_view text) { WriteAll(1, plainLines.Translate(text)); }
 
 std::vector<int> watched;
 std::vector<int> readyFds;  // watched descriptors the idle wait found readable
@@ -73,14 +81,17 @@ int RunProgram(Program program, int argc, char** argv, const std::function<void(
     pc::PowerOn(config);
     pc::dos::SetCommandLine(argc, argv);
     pc::dos::SetEnvironment(environ);
-    pc::SetStdOutSink([](std::string_view t) { WriteLineMode(1, t); });
+    if (program == Program::Rilomain)
+        pc::SetStdOutSink([](std::string_view t) { WriteLineMode(1, t); });
+    else
+        pc::SetStdOutSink(WritePlainLines);
     // The user's terminal is given back before anything is told on standard error.
     pc::SetStdErrSink([](std::string_view t) {
         ReleaseUserTerminal();
         WriteLineMode(2, t);
     });
     if (program != Program::Rilomain)
-        ArmPresenter(argc, argv, config.com, [](std::string_view t) { WriteLineMode(1, t); });
+        ArmPresenter(argc, argv, config.com, WritePlainLines);
     struct TerminalGuard {
         ~TerminalGuard() { ReleaseUserTerminal(); }
     } terminalGuard;  // whatever way the run ends

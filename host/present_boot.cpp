@@ -6,9 +6,11 @@
 #include <string>
 #include <utility>
 
+#include "host/present_plain.h"
 #include "host/presenter.h"
 #include "pc/dos_env.h"
 #include "pc/keyboard.h"
+#include "pc/program.h"
 
 namespace host {
 namespace {
@@ -16,6 +18,7 @@ namespace {
 pc::TextSink lineModeSink;
 std::array<pc::SerialLine*, 4> portLines{};
 int chosenPort = 0;  // 1..4 from the command line; 0 when it names none
+std::string programName = "RiloComm";
 
 StatusInfo CurrentStatus() {
     StatusInfo info;
@@ -28,32 +31,76 @@ StatusInfo CurrentStatus() {
     return info;
 }
 
+void WriteError(const std::string& text) {
+    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
+}
+
+void HandOver() {
+    SuspendPresenter();
+    SuspendPlainView();
+}
+
+void TakeBack() {
+    ResumePresenter();
+    ResumePlainView();
+}
+
+std::string DosErrorText(int error) {
+    switch (error) {
+        case pc::runerror::kFileNotFound: return "file not found";
+        case pc::runerror::kPathNotFound: return "path not found";
+        case pc::runerror::kAccessDenied: return "access denied";
+        case pc::runerror::kNotEnoughMemory: return "not enough memory";
+        case pc::runerror::kInvalidFormat: return "not a program";
+        default: return "DOS error " + std::to_string(error);
+    }
+}
+
+// The shell escape's interpreter did not run: said on return, over the screen or as a line.
+void TellShellFailed(std::string_view path, int error) {
+    const char* setting = std::getenv("COMSPEC") ? "COMSPEC" : "SHELL";
+    const std::string text = path.empty()
+                                 ? std::string("No shell to run: set COMSPEC or SHELL")
+                                 : std::string(setting) + "=" + std::string(path) +
+                                       " cannot be run: " + DosErrorText(error);
+    if (PresenterRunning())
+        ShowPresenterNotice(text);
+    else if (PlainViewRunning() && lineModeSink)
+        lineModeSink(text + "\r\n");
+}
+
 }  // namespace
 
 void ArmPresenter(int argc, char** argv, const std::array<pc::SerialLine*, 4>& lines, pc::TextSink lineMode) {
     lineModeSink = std::move(lineMode);
     portLines = lines;
     chosenPort = argc > 1 ? std::atoi(argv[1]) : 0;
+    if (argc > 0 && argv[0]) {
+        const std::string path = argv[0];
+        programName = path.substr(path.rfind('/') + 1);
+    }
     // The full-screen view begins with the main loop, the first time the program tests the keyboard.
     pc::keyboard::SetFirstPollHook(StartFullScreenView);
     // The shell escape's command interpreter gets the user's terminal as it was before the view.
-    pc::dos::SetExecHooks(SuspendPresenter, ResumePresenter);
+    pc::dos::SetExecHooks(HandOver, TakeBack);
+    pc::dos::SetExecFailureHook(TellShellFailed);
 }
 
 void StartFullScreenView() {
-    if (PresenterRunning()) return;
+    if (PresenterRunning() || PlainViewRunning()) return;
     if (StartPresenter(CurrentStatus)) {
         pc::SetStdOutSink([](std::string_view) {});
-    } else if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
-        // A terminal curses does not know: say why the screen stays plain lines.
+    } else if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && StartPlainView(CurrentStatus)) {
+        // A terminal curses cannot drive: plain lines, keys still read raw. Said once, with the cure.
         const char* term = std::getenv("TERM");
-        const std::string note = std::string("cannot drive this terminal (TERM=") + (term ? term : "") +
-                                 "); the screen goes on as plain lines and keys are not read\n";
-        [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, note.data(), note.size());
+        WriteError(programName + ": cannot draw the full screen on TERM=" + (term ? term : "") +
+                   "; going on in plain lines (Alt-X leaves). For the full view, set TERM to your "
+                   "terminal's kind, e.g. TERM=xterm-256color\n");
     }
 }
 
 void ReleaseUserTerminal() {
+    StopPlainView();
     if (!PresenterRunning()) return;
     StopPresenter();
     if (lineModeSink) pc::SetStdOutSink(lineModeSink);

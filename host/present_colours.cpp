@@ -1,6 +1,7 @@
 #include "host/present_colours.h"
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 
 namespace host {
@@ -47,6 +48,67 @@ int Nearest256(Rgb colour) {
         if (d < bestDistance) best = 232 + i, bestDistance = d;
     }
     return best;
+}
+
+std::string PaletteQuery() {
+    std::string query;
+    for (int i = kPaletteFirst; i < kPaletteFirst + kPaletteCount; ++i) query += "\033]4;" + std::to_string(i) + ";?\033\\";
+    return query + "\033[c";
+}
+
+std::map<int, std::string> PaletteAnswers(std::string_view bytes) {
+    std::map<int, std::string> answers;
+    constexpr std::string_view kStart = "\033]4;";
+    for (size_t at = bytes.find(kStart); at != std::string_view::npos; at = bytes.find(kStart, at + 1)) {
+        const size_t number = at + kStart.size();
+        const size_t semicolon = bytes.find(';', number);
+        if (semicolon == std::string_view::npos) break;
+        size_t end = semicolon + 1;
+        while (end < bytes.size() && bytes[end] != '\a' && bytes[end] != '\033') ++end;
+        if (end == bytes.size()) break;  // cut off: not an answer yet
+        const std::string_view digits = bytes.substr(number, semicolon - number);
+        const std::string_view colour = bytes.substr(semicolon + 1, end - semicolon - 1);
+        if (digits.empty() || digits.size() > 3 || digits.find_first_not_of("0123456789") != std::string_view::npos ||
+            colour.empty() || colour == "?")
+            continue;
+        answers[std::stoi(std::string(digits))] = std::string(colour);
+    }
+    return answers;
+}
+
+bool HasAttributesAnswer(std::string_view bytes) {
+    for (size_t at = bytes.find("\033[?"); at != std::string_view::npos; at = bytes.find("\033[?", at + 1)) {
+        size_t i = at + 3;
+        while (i < bytes.size() && ((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';')) ++i;
+        if (i < bytes.size() && bytes[i] == 'c') return true;
+    }
+    return false;
+}
+
+std::string PaletteSetting(int index, std::string_view colour) {
+    return "\033]4;" + std::to_string(index) + ";" + std::string(colour) + "\033\\";
+}
+
+std::string RgbSpec(Rgb colour) {
+    char spec[16];
+    std::snprintf(spec, sizeof spec, "rgb:%02x/%02x/%02x", colour.r, colour.g, colour.b);
+    return spec;
+}
+
+MonoLook MdaLook(uint8_t attribute) {
+    const int foreground = attribute & 0x07, background = (attribute >> 4) & 0x07;
+    MonoLook look;
+    look.blink = (attribute & 0x80) != 0;
+    if (foreground == 0 && background == 0) {
+        look.invisible = true;
+        return look;
+    }
+    look.bright = (attribute & 0x08) != 0;
+    if (foreground == 0 && background == 7)
+        look.reverse = true;
+    else if (foreground == 1 && background == 0)
+        look.underline = true;
+    return look;
 }
 
 }  // namespace host

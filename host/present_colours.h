@@ -1,6 +1,9 @@
 // The PC's sixteen colours and their nearest equals in the colour sets terminals offer.
 #pragma once
 #include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
 
 namespace host {
 
@@ -15,5 +18,31 @@ Rgb VgaColour(int pc);
 int AnsiColour(int pc);
 // The nearest colour of xterm's 256: the 6x6x6 cube or the grey ramp.
 int Nearest256(Rgb colour);
+
+// How a monochrome adapter (MDA) shows an attribute byte: no colours, five looks.
+struct MonoLook {
+    bool underline = false;  // foreground 1 on background 0
+    bool bright = false;     // bit 3, the intensity
+    bool reverse = false;    // foreground 0 on background 7
+    bool invisible = false;  // foreground 0 on background 0: a blank, whatever the character
+    bool blink = false;      // bit 7
+    bool operator==(const MonoLook&) const = default;
+};
+MonoLook MdaLook(uint8_t attribute);
+
+// The palette entries the presenter loads the VGA's colours into, where the terminal lets it
+// and tells what they held before, so that exactly those are given back.
+constexpr int kPaletteFirst = 16;
+constexpr int kPaletteCount = 16;
+// The terminal's questions for those entries (OSC 4 queries), then a Device Attributes request,
+// which every terminal answers, so the answers' end is known without waiting for a time-out.
+std::string PaletteQuery();
+// The OSC 4 answers in `bytes`: entry number to its colour as the terminal wrote it ("rgb:...").
+std::map<int, std::string> PaletteAnswers(std::string_view bytes);
+// True once `bytes` hold the Device Attributes answer (ESC [ ? ... c).
+bool HasAttributesAnswer(std::string_view bytes);
+// Sets entry `index` to `colour` ("rgb:RR/GG/BB" or as the terminal answered).
+std::string PaletteSetting(int index, std::string_view colour);
+std::string RgbSpec(Rgb colour);
 
 }  // namespace host

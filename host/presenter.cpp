@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <map>
 #include <cerrno>
 #include <clocale>
 #include <langinfo.h>
@@ -26,6 +28,7 @@
 #include "host/cp437.h"
 #include "host/present_colours.h"
 #include "host/present_frame.h"
+#include "host/present_keys.h"
 #include "host/present_pointer.h"
 #include "host/terminal_input.h"
 #include "pc/clock.h"
@@ -33,23 +36,16 @@
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/mouse.h"
+#include "pc/speaker.h"
 #include "pc/video.h"
 
+// terminfo's own calls, last: its capability macros would shadow ordinary names above.
+#include <term.h>
+#undef buttons
+#undef columns
+#undef lines
+
 namespace host {
-
-std::string StatusLineText(const StatusInfo& info, int width) {
-    // The line's description comes last: it is the part that may be cut.
-    std::string text = " " + (info.port.empty() ? std::string("no port") : info.port) + "  " +
-                       (info.carrier ? "carrier" : "no carrier") + "  |  Alt-J shell  Alt-X exit  |  " +
-                       (info.line.empty() ? "nothing on the port" : info.line);
-    if (width <= 0) return {};
-    text.resize(static_cast<size_t>(width), ' ');
-    return text;
-}
-
-std::string TooSmallText(int columns, int rows) {
-    return "The terminal needs 80x25; this window is " + std::to_string(columns) + "x" + std::to_string(rows) + ".";
-}
 
 namespace {
 
@@ -64,6 +60,8 @@ constexpr uint64_t kPollIntervalUs = 1'000;  // how often video memory is looked
 // to wait at least this often.
 constexpr uint64_t kBusyReadIntervalUs = 20'000;
 constexpr uint64_t kStatusIntervalUs = 250'000;
+// How long the terminal may take to tell its palette at the start.
+constexpr int kPaletteAnswerMs = 300;
 
 
 // Mouse reports of every motion (so the pointer follows), in the SGR form that has no 223-column limit.
@@ -73,10 +71,11 @@ constexpr std::string_view kMouseOff = "\033[?1006l\033[?1003l";
 volatile std::sig_atomic_t resized = 0;
 void OnWindowChange(int) { resized = 1; }
 
-// A crash must not leave the user's terminal in raw mode on the alternate screen: the fatal
-// signals put back the modes saved at the start (with async-signal-safe calls only) and go on dying.
+// A crash must not leave the user's terminal in raw mode on the alternate screen with our
+// palette: the fatal signals put back what was saved at the start (with async-signal-safe calls
+// only) and go on dying.
 struct termios startModes;
-char crashReset[128];
+char crashReset[1024];
 size_t crashResetLength = 0;
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
@@ -87,11 +86,30 @@ void OnFatalSignal(int signal) {
     ::raise(signal);
 }
 
-void ArmCrashReset(bool mouse) {
-    std::string reset = mouse ? std::string(kMouseOff) : std::string();
+// A terminfo string capability, or null where the terminal has none.
+const char* Capability(const char* name) {
+    const char* value = tigetstr(const_cast<char*>(name));
+    return value == reinterpret_cast<char*>(-1) ? nullptr : value;
+}
+
+// A capability as bytes to write ourselves: the delays ("$<5>") that no terminal of today needs, out.
+std::string WithoutPadding(const char* capability) {
+    std::string out;
+    for (const char* p = capability; p && *p; ++p) {
+        if (p[0] == '$' && p[1] == '<') {
+            while (*p && *p != '>') ++p;
+            if (!*p) break;
+            continue;
+        }
+        out += *p;
+    }
+    return out;
+}
+
+void ArmCrashReset(std::string_view giveBack) {
+    std::string reset(giveBack);
     reset += "\033[0m\033[?25h";
-    if (const char* rmcup = tigetstr(const_cast<char*>("rmcup")); rmcup && rmcup != reinterpret_cast<char*>(-1))
-        reset += rmcup;
+    if (const char* rmcup = Capability("rmcup")) reset += WithoutPadding(rmcup);
     reset += "\r\n";
     crashResetLength = std::min(reset.size(), sizeof crashReset);
     std::memcpy(crashReset, reset.data(), crashResetLength);
@@ -122,13 +140,45 @@ void UseUtf8() {
     if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "en_US.UTF-8");
 }
 
+// Whether curses can draw a screen on TERM: the terminal is known and can move its cursor.
+bool CursesCanDrive() {
+    int error = 0;
+    if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) return false;
+    const bool addressable = Capability("cup") != nullptr;
+    del_curterm(cur_term);
+    return addressable;
+}
+
 // How the PC's attribute byte is shown, worked out once from what the terminal can do.
-enum class ColourSet { None, Ansi8, Ansi16, Xterm256, Redefined, Direct };
+enum class ColourSet { None, Mono, Ansi8, Ansi16, Xterm256, Redefined, Direct };
 
 struct CellLook {
     attr_t attrs = A_NORMAL;
     int pair = 0;
+    bool blank = false;  // drawn as a blank whatever the character (the MDA's invisible)
 };
+
+// Asks the terminal what the palette entries hold; empty unless it told every one.
+std::map<int, std::string> AskPalette() {
+    WriteAll(PaletteQuery());
+    std::string answers;
+    const uint64_t until = pc::clock::NowUs() + kPaletteAnswerMs * 1000ull;
+    while (!HasAttributesAnswer(answers)) {
+        const uint64_t now = pc::clock::NowUs();
+        if (now >= until) break;
+        pollfd fd{STDIN_FILENO, POLLIN, 0};
+        if (poll(&fd, 1, static_cast<int>((until - now + 999) / 1000)) <= 0) break;
+        char buffer[512];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) break;
+        answers.append(buffer, static_cast<size_t>(n));
+    }
+    std::map<int, std::string> palette;
+    for (auto& [index, colour] : PaletteAnswers(answers))
+        if (index >= kPaletteFirst && index < kPaletteFirst + kPaletteCount) palette[index] = colour;
+    if (palette.size() != kPaletteCount) palette.clear();
+    return palette;
+}
 
 class Presenter final : public pc::Device {
 public:
@@ -136,6 +186,7 @@ public:
 
     bool Start() {
         if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
+        if (!CursesCanDrive()) return false;
         tcgetattr(STDIN_FILENO, &startModes);
         UseUtf8();
         // Our own handler first, so curses leaves window changes to us.
@@ -156,8 +207,9 @@ public:
         leaveok(stdscr, FALSE);
         idlok(stdscr, TRUE);  // a scrolling host moves lines: let curses scroll rather than redraw
         mouse_ = pc::CurrentConfig().mouse;
-        ArmCrashReset(mouse_);
-        ChooseColours();
+        ChooseLooks();
+        ArmCrashReset(GiveBackModes());
+        bells_ = BellPacer(pc::speaker::BellCount());
         running_ = true;
         Enter();
         pc::AttachDevice(this);
@@ -181,6 +233,9 @@ public:
         if (!running_ || suspended_) return;
         Leave();
         suspended_ = true;
+        // The command interpreter starts on a clear screen, as on the PC, told how to come back.
+        if (const char* clear = Capability("clear")) WriteAll(WithoutPadding(clear));
+        WriteAll("Type exit to return\r\n");
     }
 
     void Resume() {
@@ -190,14 +245,20 @@ public:
         Enter();
     }
 
+    void Notice(const std::string& text) {
+        notice_ = text;
+        dirty_ = true;
+    }
+
     bool Tick(uint64_t nowUs) override {
         if (suspended_) return false;
-        bool delivered = false;
+        bool delivered = FeedKeys();
+        if (bells_.Ring(pc::speaker::BellCount(), nowUs)) beep();
         if (nowUs >= nextPollUs_) {
             nextPollUs_ = nowUs + kPollIntervalUs;
             if (TakeFdReady(STDIN_FILENO) || nowUs >= lastReadUs_ + kBusyReadIntervalUs) {
                 lastReadUs_ = nowUs;
-                delivered = ReadTerminal(nowUs);
+                delivered = ReadTerminal(nowUs) || delivered;
             }
             if (resized) {
                 resized = 0;
@@ -207,6 +268,8 @@ public:
             if (nowUs >= nextStatusUs_ && status_) {
                 nextStatusUs_ = nowUs + kStatusIntervalUs;
                 StatusInfo info = status_();
+                // The far end hung up: said over the screen, since the PC's own screen may not show it.
+                if (statusInfo_.carrier && !info.carrier) Notice(kConnectionClosedNotice);
                 if (info != statusInfo_) statusInfo_ = std::move(info), statusDirty_ = true;
             }
             if (current_ != shown_ || statusDirty_) dirty_ = true;
@@ -227,6 +290,7 @@ public:
 
     uint64_t NextDueUs() const override {
         if (suspended_) return UINT64_MAX;
+        if (!keys_.Empty() && pc::keyboard::Room() > 0) return 0;
         uint64_t due = input_.NextDueUs();
         due = std::min(due, pointer_.NextDueUs());
         if (dirty_ || fullRedraw_) due = std::min(due, lastDrawUs_ + frameIntervalUs_);
@@ -238,26 +302,52 @@ public:
 private:
     // Puts the terminal into the presenter's modes and draws everything.
     void Enter() {
-        if (mouse_) {
-            refresh();
-            WriteAll(kMouseOn);
-        }
+        refresh();
+        if (mouse_) WriteAll(kMouseOn);
+        if (!palette_.empty())
+            for (int i = 0; i < kPaletteCount; ++i) WriteAll(PaletteSetting(kPaletteFirst + i, RgbSpec(VgaColour(i))));
         fullRedraw_ = true;
         cursorShown_ = -1;
         resized = 1;  // the size may have changed while we were away
         pc::mouse::SetButtons(0);
         pointer_.Reset();
+        lastReport_ = {};
         input_ = TerminalInput();
         if (status_) statusInfo_ = status_();
         CaptureFrame(current_);
+        Resize();
         Draw(pc::clock::NowUs());
     }
 
     // Gives the terminal back as it was before the start.
     void Leave() {
         def_prog_mode();
-        if (mouse_) WriteAll(kMouseOff);
+        WriteAll(GiveBackModes());
         endwin();
+    }
+
+    // What undoes our modes that curses does not know of: the mouse reports and the palette
+    // entries we set, back to what the terminal said they held.
+    std::string GiveBackModes() const {
+        std::string out = mouse_ ? std::string(kMouseOff) : std::string();
+        for (const auto& [index, colour] : palette_) out += PaletteSetting(index, colour);
+        return out;
+    }
+
+    void ChooseLooks() {
+        if (pc::CurrentConfig().monochrome) {
+            // A monochrome adapter: its looks in the terminal's own colours, no palette touched.
+            colours_ = ColourSet::Mono;
+            for (int attribute = 0; attribute < 256; ++attribute) {
+                const MonoLook mono = MdaLook(static_cast<uint8_t>(attribute));
+                CellLook& look = looks_[attribute];
+                look.attrs = (mono.underline ? A_UNDERLINE : A_NORMAL) | (mono.bright ? A_BOLD : A_NORMAL) |
+                             (mono.reverse ? A_REVERSE : A_NORMAL) | (mono.blink ? A_BLINK : A_NORMAL);
+                look.blank = mono.invisible;
+            }
+            return;
+        }
+        ChooseColours();
     }
 
     void ChooseColours() {
@@ -265,13 +355,9 @@ private:
             colours_ = ColourSet::None;
         } else if (COLORS >= 0x1000000 && COLOR_PAIRS >= 129) {
             colours_ = ColourSet::Direct;
-        } else if (can_change_color() && COLORS >= 256 && COLOR_PAIRS >= 129) {
+        } else if (COLORS >= 256 && COLOR_PAIRS >= 129 && can_change_color() &&
+                   !(palette_ = AskPalette()).empty()) {
             colours_ = ColourSet::Redefined;
-            for (int i = 0; i < 16; ++i) {
-                const Rgb c = VgaColour(i);
-                init_color(static_cast<short>(16 + i), static_cast<short>(c.r * 1000 / 255),
-                           static_cast<short>(c.g * 1000 / 255), static_cast<short>(c.b * 1000 / 255));
-            }
         } else if (COLORS >= 256 && COLOR_PAIRS >= 129) {
             colours_ = ColourSet::Xterm256;
         } else if (COLORS >= 16 && COLOR_PAIRS >= 129) {
@@ -285,7 +371,7 @@ private:
                     const Rgb c = VgaColour(pc);
                     return (c.r << 16) | (c.g << 8) | c.b;
                 }
-                case ColourSet::Redefined: return 16 + pc;
+                case ColourSet::Redefined: return kPaletteFirst + pc;
                 case ColourSet::Xterm256: return Nearest256(VgaColour(pc));
                 case ColourSet::Ansi16: return AnsiColour(pc);
                 default: return AnsiColour(pc) & 7;
@@ -308,6 +394,7 @@ private:
             look.pair = 1 + shownFg * 8 + bg;
             if (look.pair >= pairs) look.pair = 0;  // too few pairs: the terminal's own colours
         }
+        if (colours_ == ColourSet::None) return;
         for (int fg = 0; fg < (eight ? 8 : 16); ++fg)
             for (int bg = 0; bg < 8; ++bg) {
                 const int pair = 1 + fg * 8 + bg;
@@ -332,13 +419,38 @@ private:
         if (events_.empty()) return false;
         for (const InputEvent& event : events_) {
             if (const auto* key = std::get_if<BiosKey>(&event)) {
-                pc::keyboard::PushKey(key->character, key->scanCode);
-            } else if (const auto* report = std::get_if<MouseReport>(&event); report && mouse_) {
-                if (const auto now = pointer_.Report(*report, nowUs)) ToDriver(*now);
+                TakeKey(*key);
+            } else if (const auto* report = std::get_if<MouseReport>(&event); report && mouse_ && shownRows_ > 0) {
+                const auto onScreen = ReportOnScreen(*report, topRow_, shownRows_, lastReport_);
+                if (!onScreen) continue;
+                lastReport_ = *onScreen;
+                if (const auto now = pointer_.Report(*onScreen, nowUs)) ToDriver(*now);
             }
         }
         events_.clear();
+        FeedKeys();
         return true;
+    }
+
+    // A key the user typed: queued for the BIOS, unless the screen cannot be seen (then only
+    // Alt-X counts) or a notice is up (the key puts it away; Alt-X still leaves).
+    void TakeKey(const BiosKey& key) {
+        if (shownRows_ == 0) {
+            if (key == kAltXKey) keys_.Add(key);
+            return;
+        }
+        if (!notice_.empty()) {
+            notice_.clear();
+            fullRedraw_ = true;
+            if (key == kAltXKey) keys_.Add(key);
+            return;
+        }
+        keys_.Add(key);
+    }
+
+    bool FeedKeys() {
+        return keys_.Feed(pc::keyboard::Room,
+                          [](const BiosKey& key) { pc::keyboard::PushKey(key.character, key.scanCode); });
     }
 
     static void ToDriver(const MouseReport& report) {
@@ -350,15 +462,41 @@ private:
         winsize ws{};
         if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
             resize_term(ws.ws_row, ws.ws_col);
+        shownRows_ = ShownRows(COLS, LINES);
         fullRedraw_ = true;
     }
 
     void PutCell(int row, int column, uint8_t character, uint8_t attribute) {
         const CellLook& look = looks_[attribute];
-        wchar_t glyph[2] = {static_cast<wchar_t>(Cp437ToUnicode(character)), 0};
+        wchar_t glyph[2] = {static_cast<wchar_t>(look.blank ? U' ' : Cp437ToUnicode(character)), 0};
         cchar_t cell;
         setcchar(&cell, glyph, look.attrs, 0, &look.pair);  // the pair travels in opts: pairs above 255
         mvadd_wch(row, column, &cell);
+    }
+
+    void DrawTooSmall() {
+        if (fullRedraw_) {
+            const std::vector<std::string> lines = TooSmallLines(COLS, LINES);
+            for (size_t i = 0; i < lines.size() && static_cast<int>(i) < LINES; ++i)
+                mvaddnstr(static_cast<int>(i), 0, lines[i].c_str(), static_cast<int>(lines[i].size()));
+        }
+        fullRedraw_ = false;
+        shown_ = current_;
+        SetCursor(false);
+        refresh();
+    }
+
+    // The notice in a box of its own in the middle of the window, over the PC's screen.
+    void DrawNotice() {
+        const int width = std::min<int>(static_cast<int>(notice_.size()) + 4, COLS);
+        const int row = shownRows_ / 2 - 1, column = (COLS - width) / 2;
+        const std::string blank(static_cast<size_t>(width), ' ');
+        const std::string text = "  " + notice_.substr(0, static_cast<size_t>(std::max(0, width - 4))) + "  ";
+        attron(A_REVERSE | A_BOLD);
+        mvaddnstr(row, column, blank.c_str(), width);
+        mvaddnstr(row + 1, column, text.c_str(), width);
+        mvaddnstr(row + 2, column, blank.c_str(), width);
+        attroff(A_REVERSE | A_BOLD);
     }
 
     void Draw(uint64_t nowUs) {
@@ -366,43 +504,38 @@ private:
         frameIntervalUs_ = busy ? std::min(frameIntervalUs_ + kFrameIntervalStepUs, kBusyFrameIntervalUs) : kFrameIntervalUs;
         lastDrawUs_ = nowUs;
         dirty_ = false;
-        const bool tooSmall = COLS < pc::video::kColumns || LINES < pc::video::kRows;
+        const int top = shownRows_ > 0 ? ShownTopRow(LINES, current_.cursorRow0) : 0;
+        if (top != topRow_) topRow_ = top, fullRedraw_ = true;
         if (fullRedraw_) {
             clearok(curscr, TRUE);
             erase();
         }
-        if (tooSmall) {
-            if (fullRedraw_) {
-                const std::string text = TooSmallText(COLS, LINES);
-                mvaddnstr(0, 0, text.c_str(), static_cast<int>(text.size()));
-            }
-            fullRedraw_ = false;
-            shown_ = current_;
-            SetCursor(false);
-            refresh();
-            return;
-        }
+        if (shownRows_ == 0) return DrawTooSmall();
         if (fullRedraw_) {
-            for (int row = 0; row < pc::video::kRows; ++row)
-                spans_.push_back({row, 0, pc::video::kColumns - 1});
+            for (int row = 0; row < pc::video::kRows; ++row) spans_.push_back({row, 0, pc::video::kColumns - 1});
         } else {
             DiffFrames(shown_, current_, spans_);
         }
-        for (const Span& span : spans_)
+        for (const Span& span : spans_) {
+            if (span.row0 < topRow_ || span.row0 >= topRow_ + shownRows_) continue;
             for (int column = span.first0; column <= span.last0; ++column)
-                PutCell(span.row0, column, current_.Character(column, span.row0), current_.Attribute(column, span.row0));
+                PutCell(span.row0 - topRow_, column, current_.Character(column, span.row0),
+                        current_.Attribute(column, span.row0));
+        }
         spans_.clear();
         if (LINES > pc::video::kRows && (statusDirty_ || fullRedraw_)) {
             const std::string text = StatusLineText(statusInfo_, COLS);
             attron(A_REVERSE);
-            mvaddnstr(pc::video::kRows, 0, text.c_str(), static_cast<int>(text.size()));
+            mvaddstr(pc::video::kRows, 0, text.c_str());
             attroff(A_REVERSE);
         }
+        if (!notice_.empty()) DrawNotice();
         statusDirty_ = false;
         fullRedraw_ = false;
         shown_ = current_;
-        SetCursor(current_.cursorVisible);
-        move(current_.cursorRow0, current_.cursorColumn0);
+        const int cursorRow = current_.cursorRow0 - topRow_;
+        SetCursor(current_.cursorVisible && cursorRow >= 0 && cursorRow < shownRows_);
+        move(std::clamp(cursorRow, 0, shownRows_ - 1), current_.cursorColumn0);
         refresh();
     }
 
@@ -419,14 +552,21 @@ private:
     bool suspended_ = false;
     bool mouse_ = true;
     ColourSet colours_ = ColourSet::None;
+    std::map<int, std::string> palette_;  // the entries we set, with what they held before
     std::array<CellLook, 256> looks_{};
 
     TerminalInput input_;
     std::vector<InputEvent> events_;
+    KeyQueue keys_;
+    BellPacer bells_;
     PointerFeed pointer_;
+    MouseReport lastReport_{};
     Frame current_, shown_;
     std::vector<Span> spans_;
     StatusInfo statusInfo_;
+    std::string notice_;
+    int shownRows_ = pc::video::kRows;
+    int topRow_ = 0;
     bool statusDirty_ = true;
     bool dirty_ = false;
     bool fullRedraw_ = true;
@@ -462,6 +602,24 @@ void SuspendPresenter() {
 }
 void ResumePresenter() {
     if (presenter) presenter->Resume();
+}
+void ShowPresenterNotice(const std::string& text) {
+    if (presenter) presenter->Notice(text);
+}
+
+ColourDepth TerminalColourDepth() {
+    const char* colourTerm = std::getenv("COLORTERM");
+    if (colourTerm && (std::strcmp(colourTerm, "truecolor") == 0 || std::strcmp(colourTerm, "24bit") == 0))
+        return ColourDepth::Direct;
+    int error = 0;
+    if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) return ColourDepth::None;
+    const int colours = tigetnum(const_cast<char*>("colors"));
+    del_curterm(cur_term);
+    if (colours >= 0x1000000) return ColourDepth::Direct;
+    if (colours >= 256) return ColourDepth::Colours256;
+    if (colours >= 16) return ColourDepth::Colours16;
+    if (colours >= 8) return ColourDepth::Colours8;
+    return ColourDepth::None;
 }
 
 }  // namespace host

@@ -5,32 +5,34 @@
 #include <functional>
 #include <string>
 
+#include "host/present_view.h"
+
 namespace host {
 
-// What the status line under the PC's screen tells: which port, what stands behind it, carrier.
-struct StatusInfo {
-    std::string port;  // "COM1"
-    std::string line;  // the line's own description, e.g. "telnet:bbs.example:23"; empty for nothing
-    bool carrier = false;
-    bool operator==(const StatusInfo&) const = default;
-};
 using StatusSource = std::function<StatusInfo()>;
 
-// The status line's text, cut or padded to `width` columns.
-std::string StatusLineText(const StatusInfo& info, int width);
-// What a terminal smaller than the PC's screen shows instead.
-std::string TooSmallText(int columns, int rows);
+// What a line closed by the far end shows over the screen until a key is pressed.
+constexpr const char* kConnectionClosedNotice = "Connection closed - Alt-X to leave";
 
 // Takes the user's terminal over and attaches the presenter to the PC. False, and nothing done,
-// when standard input and output are not both a terminal or curses cannot start on it.
+// when standard input and output are not both a terminal or curses cannot drive it (an unknown
+// TERM, or one without cursor addressing such as dumb).
 bool StartPresenter(StatusSource status);
-// Gives the user's terminal back as it was. Safe at any time, more than once, before a start.
+// Gives the user's terminal back as it was, its palette included. Safe at any time, more than
+// once, before a start.
 void StopPresenter();
 bool PresenterRunning();
 
 // Around a program that needs the user's terminal (the shell escape): hands it over as it was
-// before the start, then takes it back and draws the whole screen again.
+// before the start, cleared, with a line that says how to come back; then takes it back and
+// draws the whole screen again.
 void SuspendPresenter();
 void ResumePresenter();
+// A notice drawn over the screen (never into video memory) until the next key.
+void ShowPresenterNotice(const std::string& text);
+
+// The colours TERM offers, for programs that write colour themselves (riloscreen show).
+enum class ColourDepth { None, Colours8, Colours16, Colours256, Direct };
+ColourDepth TerminalColourDepth();
 
 }  // namespace host

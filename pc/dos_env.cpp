@@ -24,6 +24,7 @@ using runerror::kPathNotFound;
 std::vector<std::string> params;
 std::vector<std::string> environment;
 std::function<void()> handOverHook, takeBackHook;
+std::function<void(std::string_view, int)> failureHook;
 int failNextExec = 0;
 int lastExitCode = 0;
 
@@ -233,7 +234,10 @@ int Exec(std::string_view path, std::string_view tail) {
         failNextExec = 0;
         return code;
     }
-    if (path.empty()) return kFileNotFound;
+    if (path.empty()) {
+        if (failureHook) failureHook(path, kFileNotFound);
+        return kFileNotFound;
+    }
     const std::string program = HostPath(path);
     if (handOverHook) handOverHook();
     int result = Spawn(program, SplitBlanks(tail));
@@ -245,6 +249,7 @@ int Exec(std::string_view path, std::string_view tail) {
             result = kPathNotFound;
     }
     if (takeBackHook) takeBackHook();
+    if (result != 0 && failureHook) failureHook(path, result);
     return result;
 }
 
@@ -254,6 +259,8 @@ void SetExecHooks(std::function<void()> handOver, std::function<void()> takeBack
     handOverHook = std::move(handOver);
     takeBackHook = std::move(takeBack);
 }
+
+void SetExecFailureHook(std::function<void(std::string_view, int)> failed) { failureHook = std::move(failed); }
 
 void FailNextExec(int code) { failNextExec = code; }
 

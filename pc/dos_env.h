@@ -35,6 +35,9 @@ int DosExitCode();  // the last program's exit code (function 4Dh)
 
 // The presenter hands the user's terminal to the child before it starts and takes it back after.
 void SetExecHooks(std::function<void()> handOver, std::function<void()> takeBack);
+// Told after the take-back when a program could not be run (`path` as given, "" for none, and
+// DOS's error code), so that the user hears why the shell did not come.
+void SetExecFailureHook(std::function<void(std::string_view path, int error)> failed);
 // Tests: the next Exec fails with `code` without starting anything (e.g. 8, as when fork has no memory).
 void FailNextExec(int code);
 

@@ -82,6 +82,7 @@ bool PushKey(uint8_t character, uint8_t scanCode) {
 }
 
 bool BufferEmpty() { return head == tail; }
+int Room() { return (head - tail - 1 + kBufferWords) % kBufferWords; }
 void ClearBuffer() { head = tail; }
 
 void SetFirstPollHook(std::function<void()> hook) { firstPollHook = std::move(hook); }

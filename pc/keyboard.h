@@ -12,6 +12,8 @@ void PowerOn();
 // Stores a keystroke as the keyboard interrupt would; false (and a beep) when the buffer is full.
 bool PushKey(uint8_t character, uint8_t scanCode);
 bool BufferEmpty();
+// How many more keystrokes the buffer takes now (0 to 15).
+int Room();
 void ClearBuffer();
 
 // Called once, the first time a program tests the keyboard (INT 16h AH=01h). PowerOn clears it.

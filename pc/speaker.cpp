@@ -49,10 +49,17 @@ struct Timer2 : PortDevice {
 };
 
 // The 8255's port B at 61h, of which the speaker uses the two low bits.
+constexpr uint8_t kPortBSounding = kPortBTimer2Gate | kPortBSpeakerData;
+
+unsigned tonesBegun = 0;
+
 struct PortB : PortDevice {
     uint8_t value = 0;
     uint8_t In(uint16_t) override { return value; }
-    void Out(uint16_t, uint8_t v) override { value = v; }
+    void Out(uint16_t, uint8_t v) override {
+        if ((value & kPortBSounding) != kPortBSounding && (v & kPortBSounding) == kPortBSounding) ++tonesBegun;
+        value = v;
+    }
 };
 
 Timer2 timer2;
@@ -65,14 +72,12 @@ void PowerOn() {
     timer2 = Timer2{};
     portB = PortB{};
     beeps = 0;
+    tonesBegun = 0;
     MapPorts(kCounter2Port, 2, &timer2);
     MapPorts(kPortB, 1, &portB);
 }
 
-bool Sounding() {
-    const uint8_t on = kPortBTimer2Gate | kPortBSpeakerData;
-    return (portB.value & on) == on;
-}
+bool Sounding() { return (portB.value & kPortBSounding) == kPortBSounding; }
 
 uint32_t FrequencyHz() {
     const uint32_t divisor = timer2.count == 0 ? 65536u : timer2.count;
@@ -81,5 +86,6 @@ uint32_t FrequencyHz() {
 
 void Beep() { ++beeps; }
 unsigned BeepCount() { return beeps; }
+unsigned BellCount() { return beeps + tonesBegun; }
 
 }  // namespace pc::speaker

@@ -18,5 +18,8 @@ uint32_t FrequencyHz();  // of the tone programmed into channel 2
 // The BIOS's short beep (a full keyboard buffer, the bell): counted, for the host to ring.
 void Beep();
 unsigned BeepCount();
+// Every bell the PC gave: the BIOS's beeps and each tone the speaker began (a program's own
+// bell, as a tone of its own for a few milliseconds). The user's terminal rings for them.
+unsigned BellCount();
 
 }  // namespace pc::speaker

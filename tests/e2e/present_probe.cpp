@@ -1,9 +1,13 @@
 // The presenter alone on a PC of its own, for the end-to-end tests in tmux: a known screen in
 // video memory, and every key the PC's BIOS hands out written back onto the screen.
-//   present_probe     (q ends it; "probe ended" is then written in line mode)
+//   present_probe            q ends it ("probe ended" is then written in line mode); r puts the
+//                            cursor on row 25, R back on row 11; b rings five bells at once
+// RILO_VIDEO=mono fits a monochrome adapter, the screen in its buffer.
 #include <poll.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,7 +22,7 @@
 namespace {
 
 void Put(int column0, int row0, const std::string& text, uint8_t attribute) {
-    uint8_t* screen = pc::video::Memory(pc::video::kColourSegment);
+    uint8_t* screen = pc::video::Memory(pc::video::AdapterSegment());
     for (size_t i = 0; i < text.size(); ++i) {
         screen[(row0 * 80 + column0 + static_cast<int>(i)) * 2] = static_cast<uint8_t>(text[i]);
         screen[(row0 * 80 + column0 + static_cast<int>(i)) * 2 + 1] = attribute;
@@ -48,10 +52,19 @@ pc::Regs ReadKey() {
     return r;
 }
 
+void Bell() {
+    pc::Regs r;
+    r.SetAH(0x0E);
+    r.SetAL(7);
+    pc::Intr(0x10, r);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     pc::Config config;
+    const char* video = std::getenv("RILO_VIDEO");
+    config.monochrome = video && std::strcmp(video, "mono") == 0;
     pc::PowerOn(config);
     pc::SetStdOutSink([](std::string_view t) { std::fwrite(t.data(), 1, t.size(), stdout), std::fflush(stdout); });
     pc::SetIdleWaiter([](int timeoutMs) {
@@ -66,6 +79,7 @@ int main(int argc, char** argv) {
     for (int c = 0; c < 16; ++c) Put(c * 5, 0, "FG" + std::to_string(c) + (c < 10 ? " " : ""), static_cast<uint8_t>(c));
     for (int c = 0; c < 8; ++c) Put(c * 5, 1, "BG" + std::to_string(c) + " ", static_cast<uint8_t>(c << 4 | 15));
     Put(0, 2, "BLINK", 0x8E);
+    Put(10, 2, "REVERSE", 0x70);
     Put(0, 3, "Box \xC9\xCD\xBB \xB0\xB1\xB2\xDB \x01\x03", 0x07);  // CP437 glyphs
     Put(0, 24, "last row", 0x07);
     MoveCursor(5, 10);
@@ -79,6 +93,14 @@ int main(int argc, char** argv) {
         const pc::Regs key = ReadKey();
         const int character = key.AL(), scanCode = key.AH();
         if (character == 'q') break;
+        if (character == 'r' || character == 'R') {
+            MoveCursor(5, character == 'r' ? 24 : 10);
+            continue;
+        }
+        if (character == 'b') {
+            for (int i = 0; i < 5; ++i) Bell();
+            continue;
+        }
         char text[16];
         std::snprintf(text, sizeof text, "%02X/%02X ", character, scanCode);
         log += text;

@@ -36,7 +36,8 @@ const char* const kHelp = R"(Usage:
       0Fh bright, 70h reverse, 01h underline, blink kept): BOARD.MON from the pages of BOARD.CLR.
   riloscreen show FILE [PAGE]
       Shows a screen image, or page PAGE (default 0) of a board-screen file, in this terminal:
-      CP437 glyphs as Unicode, the PC's colours.
+      CP437 glyphs as Unicode, the PC's colours in what TERM offers (24-bit where COLORTERM says
+      truecolor, else 256, 16 or 8 colours, or none).
   riloscreen png FILE [PAGE] -o OUT.png [--font PSF]
       The same page as a 640x400 picture in 8x16 glyphs and the VGA palette. The font is a PC
       Screen Font with a Unicode table (default )" "/usr/share/consolefonts/default8x16.psf.gz" R"(,
@@ -156,7 +157,7 @@ int LoadPage(const Arguments& a, ScreenImage& page) {
 int Show(const Arguments& a) {
     ScreenImage page;
     if (const int status = LoadPage(a, page)) return status;
-    std::cout << TerminalView(page) << std::flush;
+    std::cout << TerminalView(page, host::TerminalColourDepth()) << std::flush;
     return 0;
 }
 

@@ -1,0 +1,20 @@
+// The console's text as plain lines for the user's terminal, before the full-screen view and in
+// plain mode: CP437 as UTF-8, CR and LF as line moves, and no other control byte passed on, so
+// that nothing a host sends can drive the user's terminal (its title, clipboard, key reports).
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace host {
+
+class PlainText {
+public:
+    // The UTF-8 text for the console bytes `cp437`; a CR is held until the next byte shows
+    // whether it ends a line (CR LF gives one new line).
+    std::string Translate(std::string_view cp437);
+
+private:
+    bool pendingCr_ = false;
+};
+
+}  // namespace host

@@ -1,0 +1,43 @@
+// How the PC's 80x25 screen fits the user's window: which rows show, what a window too small
+// says, the status line under the screen, and which mouse reports land on the PC's screen.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/terminal_input.h"
+
+namespace host {
+
+// The smallest window that shows the screen: 24 of its rows.
+constexpr int kLeastColumns = 80;
+constexpr int kLeastRows = 24;
+
+// The first PC row (0-based) shown in a window of `windowRows`: all 25 from row 0 where they
+// fit; in 24 rows, rows 1-24, or rows 2-25 while the cursor is on row 25.
+int ShownTopRow(int windowRows, int cursorRow0);
+// How many PC rows the window shows (25, 24, or 0 when it is too small).
+int ShownRows(int windowColumns, int windowRows);
+
+// What a window too small for the screen shows instead, in lines of at most `columns`.
+std::vector<std::string> TooSmallLines(int columns, int rows);
+
+// What the status line under the PC's screen tells: which port, what stands behind it, carrier.
+struct StatusInfo {
+    std::string port;  // "COM1"
+    std::string line;  // the line's own description, e.g. "telnet:bbs.example:23"; empty for nothing
+    bool carrier = false;
+    bool operator==(const StatusInfo&) const = default;
+};
+
+// The status line's text in `width` columns (UTF-8): the port, the carrier and the keys whole,
+// the line's description shortened with an ellipsis where it does not fit.
+std::string StatusLineText(const StatusInfo& info, int width);
+
+// A report from the terminal (its own cells) as the PC's mouse sees it, for a window that shows
+// PC rows from `topRow` on, `shownRows` of them. Off the PC's screen nothing is delivered, but
+// a button let go there is let go where the pointer last was (`last`), so no button stays down.
+std::optional<MouseReport> ReportOnScreen(const MouseReport& report, int topRow, int shownRows,
+                                          const MouseReport& last);
+
+}  // namespace host
