@@ -93,9 +93,9 @@ void StartFullScreenView() {
     } else if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && StartPlainView(CurrentStatus)) {
         // A terminal curses cannot drive: plain lines, keys still read raw. Said once, with the cure.
         const char* term = std::getenv("TERM");
-        WriteError(programName + ": cannot draw the full screen on TERM=" + (term ? term : "") +
-                   "; going on in plain lines (Alt-X leaves). For the full view, set TERM to your "
-                   "terminal's kind, e.g. TERM=xterm-256color\n");
+        WriteError(programName + ": no full screen on TERM=" + (term ? term : "") +
+                   "; plain lines follow, Alt-X leaves.\n"
+                   "For the full view, set TERM to your terminal's kind, e.g. TERM=xterm-256color.\n");
     }
 }
 

@@ -20,7 +20,7 @@ source "$(dirname "$0")/tmux_lib.sh"
 run() {
   local env=$1
   shift
-  tmux_ new-session -d -s t -x 80 -y 26 -c "$work" \
+  tmux_ new-session -d -s t -x "${RUN_COLUMNS:-80}" -y "${RUN_ROWS:-26}" -c "$work" \
     "env $env $(printf '%q ' "$program" "$@"); echo \"EXIT STATUS \$?\"; exec sleep 3600"
 }
 
@@ -64,8 +64,14 @@ send \e[21;1HAfter the board.
 hold
 EOF
   run "$(host_line)" 1 57600
+  tmux_ set-hook -g alert-bell "run-shell 'echo bell >>$work/bells'"
   wait_for "$banner"
   wait_for "RiloComm uplink established"
+  for _ in $(seq 50); do
+    [[ -s $work/bells ]] && break
+    sleep 0.1
+  done
+  [[ -s $work/bells ]] || fail "the uplink's bell did not ring the terminal"
   tmux_ send-keys -t t g
   wait_for "After the board."
   rows=$(screen)
@@ -119,6 +125,7 @@ EOF
   tmux_ send-keys -t t M-j
   wait_for "In the shell, line kept."
   wait_gone "Before the shell."
+  [[ $(sed -n 1p <<<"$(screen)") == "Type exit to return" ]] || fail "the shell's screen does not start with how to return"
   tmux_ send-keys -t t "done" Enter
   wait_for "Before the shell."
   wait_gone "In the shell, line kept."
@@ -158,8 +165,14 @@ line_drop_shows_no_carrier)
 send \e[3;5HGoing away.
 sleep 300
 EOF
-  run "$(host_line)" 1 57600
+  RUN_ROWS=25 run "$(host_line)" 1 57600
   wait_for "Going away."
+  # At 80x25 there is no status line: the notice over the screen tells it, until a key.
+  wait_for "Connection closed - Alt-X to leave"
+  [[ $(sed -n 3p <<<"$(screen)") == "    Going away." ]] || fail "the notice was drawn into the PC's screen"
+  tmux_ send-keys -t t a
+  wait_gone "Connection closed - Alt-X to leave"
+  tmux_ resize-window -t t -x 80 -y 26
   wait_for "COM1  no carrier"
   tmux_ send-keys -t t M-x
   wait_for "EXIT STATUS 0"
@@ -217,6 +230,92 @@ nothing_on_the_port)
     grep -qxF "$banner" <<<"$rows" || fail "no banner after the failed open"
   fi
   grep -qF "COM1: " <<<"$rows" || fail "no word on what could not be reached"
+  ;;
+paste_reaches_host)
+  # More keys at once than the BIOS buffer holds: every one reaches the host, in order.
+  with_boards
+  host_script <<'EOF'
+send \e[3;5HPaste here.
+hold
+EOF
+  head -c 30000 /dev/urandom | base64 -w0 | tr -dc 'A-Za-z0-9' | head -c 10000 >"$work/pasted"
+  [[ $(wc -c <"$work/pasted") == 10000 ]] || fail "could not make the text to paste"
+  run "$(host_line)" 1 57600
+  wait_for "Paste here."
+  tmux_ load-buffer -b paste "$work/pasted"
+  tmux_ paste-buffer -b paste -t t
+  for _ in $(seq 600); do
+    [[ $(wc -c <"$work/host.log" 2>/dev/null || echo 0) -ge 10000 ]] && break
+    sleep 0.1
+  done
+  cmp -s "$work/pasted" "$work/host.log" ||
+    fail "the host got $(wc -c <"$work/host.log") bytes, not the 10,000 pasted (first difference: $(cmp "$work/pasted" "$work/host.log" 2>&1 | head -1))"
+  tmux_ send-keys -t t M-x
+  wait_for "EXIT STATUS 0"
+  ;;
+plain_terminals)
+  # A TERM curses cannot drive: plain lines with no control from the host reaching the terminal,
+  # keys read raw (each reaches the host at once, Alt-X leaves), the way to the full view told.
+  with_boards
+  host_script <<'EOF'
+send \e]2;HOSTTITLE\x07\e[6nHello \e[1mthere\r\n
+expect ab
+send Got ab.\r\n
+hold
+EOF
+  for term in dumb no-such-terminal; do
+    tmux_ kill-session -t t 2>/dev/null || true
+    : >"$work/host.log"
+    run "TERM=$term $(host_line)" 1 57600
+    wait_for "←]2;HOSTTITLE←[6nHello there"
+    [[ $(tmux_ display -p -t t '#{pane_title}') != HOSTTITLE ]] || fail "$term: the host set the terminal's title"
+    wait_for "TERM=$term"
+    wait_for "TERM=xterm-256color"
+    tmux_ send-keys -t t a b
+    wait_for "Got ab."
+    tmux_ send-keys -t t M-x
+    wait_for "EXIT STATUS 0"
+    # Had the position query reached the terminal, its answer would have come back as keys.
+    [[ $(cat "$work/host.log") == ab ]] || fail "$term: the host got $(od -An -c "$work/host.log"), not ab"
+  done
+  ;;
+rows_24_and_mouse)
+  # 80x24 shows rows 2-25 while the cursor is on row 25, and a click lands on the row shown.
+  with_boards
+  host_script <<'EOF'
+send \e[1;1HTop row.\e[25;1H(B)uy
+expect B
+send \e[24;10HGot B.
+hold
+EOF
+  RUN_ROWS=24 run "$(host_line)" 1 57600
+  wait_for "(B)uy"
+  [[ $(sed -n 24p <<<"$(screen)") == "(B)uy"* ]] || fail "row 25 is not on the window's last row"
+  screen | grep -qF "Top row." && fail "row 1 is shown while the cursor is on row 25"
+  click 2 24
+  wait_for "Got B."
+  # With a status line, a click on it is not the PC's: nothing is sent.
+  tmux_ resize-window -t t -x 80 -y 26
+  wait_for "Top row."
+  : >"$work/host.log"
+  click 5 26
+  click 85 3
+  sleep 0.5
+  [[ ! -s $work/host.log ]] || fail "a click off the PC's screen sent $(od -An -c "$work/host.log")"
+  ;;
+shell_that_cannot_run)
+  with_boards
+  host_script <<'EOF'
+send \e[3;5HBefore the shell.
+hold
+EOF
+  run "COMSPEC=$work/no-such-shell $(host_line)" 1 57600
+  wait_for "Before the shell."
+  tmux_ send-keys -t t M-j
+  wait_for "COMSPEC=$work/no-such-shell cannot be run: file not found"
+  tmux_ send-keys -t t a
+  wait_gone "cannot be run"
+  [[ $(sed -n 3p <<<"$(screen)") == "    Before the shell." ]] || fail "the screen was not restored"
   ;;
 *)
   echo "no such case: $case_name" >&2

@@ -1,7 +1,7 @@
 // The presenter alone on a PC of its own, for the end-to-end tests in tmux: a known screen in
 // video memory, and every key the PC's BIOS hands out written back onto the screen.
 //   present_probe            q ends it ("probe ended" is then written in line mode); r puts the
-//                            cursor on row 25, R back on row 11; b rings five bells at once
+//                            cursor on row 25, R back on row 11; b rings five bells in 50 ms
 // RILO_VIDEO=mono fits a monochrome adapter, the screen in its buffer.
 #include <poll.h>
 
@@ -13,6 +13,7 @@
 
 #include "host/boot.h"
 #include "host/present_boot.h"
+#include "pc/clock.h"
 #include "pc/cpu.h"
 #include "pc/machine.h"
 #include "pc/program.h"
@@ -98,7 +99,10 @@ int main(int argc, char** argv) {
             continue;
         }
         if (character == 'b') {
-            for (int i = 0; i < 5; ++i) Bell();
+            for (int i = 0; i < 5; ++i) {  // 10 ms apart: the terminal should ring once for them
+                Bell();
+                pc::WaitUntil(pc::clock::NowUs() + 10'000);
+            }
             continue;
         }
         char text[16];

@@ -123,7 +123,7 @@ bell_rings_the_terminal)
   tmux_ send-keys -t t b
   wait_file "$work/bells"
   sleep 0.5
-  [[ $(wc -l <"$work/bells") == 1 ]] || fail "five bells at once rang $(wc -l <"$work/bells") times, not once"
+  [[ $(wc -l <"$work/bells") == 1 ]] || fail "five bells in 50 ms rang $(wc -l <"$work/bells") times, not once"
   tmux_ send-keys -t t b
   for _ in $(seq 50); do
     [[ $(wc -l <"$work/bells") == 2 ]] && break

@@ -98,17 +98,5 @@ TEST(Colours, VgaColoursFindTheirNearestOf256) {
     EXPECT_EQ(Nearest256(VgaColour(8)), 240);                   // grey 88
 }
 
-TEST(StatusLine, TellsPortLineCarrierAndKeysInTheWidth) {
-    const std::string text = StatusLineText({"COM1", "exec:./demohost", true}, 100);
-    EXPECT_EQ(text.size(), 100u);
-    EXPECT_NE(text.find("COM1"), std::string::npos);
-    EXPECT_NE(text.find("exec:./demohost"), std::string::npos);
-    EXPECT_NE(text.find(" carrier"), std::string::npos);
-    EXPECT_NE(text.find("Alt-J"), std::string::npos);
-    EXPECT_NE(text.find("Alt-X"), std::string::npos);
-    EXPECT_NE(StatusLineText({"COM2", "", false}, 80).find("no carrier"), std::string::npos);
-    EXPECT_EQ(StatusLineText({"COM1", "x", true}, 10).size(), 10u);
-}
-
 }  // namespace
 }  // namespace host

@@ -199,11 +199,16 @@ TEST_F(Console, WaitAndToneUseTheClockAndTimer) {
     const uint64_t start = pc::clock::NowUs();
     WaitMs(250);
     EXPECT_EQ(pc::clock::NowUs() - start, 250'000u);
+    const unsigned bells = pc::speaker::BellCount();
     ToneOn(440);
     EXPECT_TRUE(pc::speaker::Sounding());
     EXPECT_NEAR(pc::speaker::FrequencyHz(), 440, 1);
+    ToneOn(880);  // a tone already sounding is no new bell
     ToneOff();
     EXPECT_FALSE(pc::speaker::Sounding());
+    EXPECT_EQ(pc::speaker::BellCount(), bells + 1);  // the user's terminal rings once for it
+    ConsoleWrite("\a");
+    EXPECT_EQ(pc::speaker::BellCount(), bells + 2);
 }
 
 TEST_F(Console, KeysWithExtendedCodes) {

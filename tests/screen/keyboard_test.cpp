@@ -38,13 +38,18 @@ TEST(Keyboard, StatusPeeksAndReadTakesInOrder) {
 
 TEST(Keyboard, BufferHoldsFifteenKeysAndBeepsWhenFull) {
     pc::PowerOn({.virtualClock = true});
-    for (int i = 0; i < 15; ++i) EXPECT_TRUE(pc::keyboard::PushKey(static_cast<uint8_t>('a' + i), 0)) << i;
+    for (int i = 0; i < 15; ++i) {
+        EXPECT_EQ(pc::keyboard::Room(), 15 - i);
+        EXPECT_TRUE(pc::keyboard::PushKey(static_cast<uint8_t>('a' + i), 0)) << i;
+    }
+    EXPECT_EQ(pc::keyboard::Room(), 0);
     EXPECT_FALSE(pc::keyboard::PushKey('z', 0));
     EXPECT_EQ(pc::speaker::BeepCount(), 1u);
     for (int i = 0; i < 15; ++i) EXPECT_EQ(Int16(0x00).AL(), 'a' + i);
     // the ring wraps
     for (int round = 0; round < 3; ++round) {
         for (int i = 0; i < 10; ++i) ASSERT_TRUE(pc::keyboard::PushKey(static_cast<uint8_t>('0' + i), 0));
+        ASSERT_EQ(pc::keyboard::Room(), 5);
         for (int i = 0; i < 10; ++i) ASSERT_EQ(Int16(0x00).AL(), '0' + i);
     }
     pc::keyboard::PushKey('x', 0);

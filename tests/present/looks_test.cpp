@@ -1,0 +1,57 @@
+// The looks beside the colours: a monochrome adapter's attributes, and the palette answers.
+#include <gtest/gtest.h>
+
+#include "host/present_colours.h"
+
+namespace host {
+namespace {
+
+TEST(MdaLook, TheAdaptersFiveLooks) {
+    struct Case {
+        uint8_t attribute;
+        MonoLook look;
+    };
+    const MonoLook normal{};
+    for (const Case& c : {
+             Case{0x07, normal},
+             Case{0x17, normal},  // a background other than 0 or 7 does not show
+             Case{0x01, {.underline = true}},
+             Case{0x09, {.underline = true, .bright = true}},
+             Case{0x0F, {.bright = true}},
+             Case{0x70, {.reverse = true}},
+             Case{0x78, {.bright = true, .reverse = true}},
+             Case{0x7F, {.bright = true}},  // light on light is no reverse
+             Case{0x00, {.invisible = true}},
+             Case{0x08, {.invisible = true}},
+             Case{0x80, {.invisible = true, .blink = true}},
+             Case{0x87, {.blink = true}},
+             Case{0xF0, {.reverse = true, .blink = true}},
+             Case{0x81, {.underline = true, .blink = true}},
+         }) {
+        EXPECT_EQ(MdaLook(c.attribute), c.look) << std::hex << int(c.attribute);
+    }
+}
+
+TEST(Palette, AnswersAreReadWhicheverWayTheTerminalEndsThem) {
+    const std::string answers =
+        "\033]4;16;rgb:0000/0000/0000\033\\" "x"            // ST, and a key typed in between
+        "\033]4;17;rgb:1a1a/2b2b/3c3c\a"                   // BEL
+        "\033]4;18;?\a"                                   // our own question echoed: no answer
+        "\033]4;19;rgb:ff/ff/ff";                         // cut off
+    const auto palette = PaletteAnswers(answers);
+    ASSERT_EQ(palette.size(), 2u);
+    EXPECT_EQ(palette.at(16), "rgb:0000/0000/0000");
+    EXPECT_EQ(palette.at(17), "rgb:1a1a/2b2b/3c3c");
+    EXPECT_FALSE(HasAttributesAnswer(answers));
+    EXPECT_TRUE(HasAttributesAnswer(answers + "\033[?1;2c"));
+    EXPECT_FALSE(HasAttributesAnswer("\033[?1;2"));
+    EXPECT_EQ(PaletteSetting(30, RgbSpec(VgaColour(14))), "\033]4;30;rgb:ff/ff/55\033\\");
+    const std::string query = PaletteQuery();
+    EXPECT_NE(query.find("\033]4;16;?\033\\"), std::string::npos);
+    EXPECT_NE(query.find("\033]4;31;?\033\\"), std::string::npos);
+    EXPECT_EQ(query.find("\033]4;32;"), std::string::npos);
+    EXPECT_EQ(query.substr(query.size() - 3), "\033[c");
+}
+
+}  // namespace
+}  // namespace host
