@@ -238,7 +238,9 @@ paste_reaches_host)
 send \e[3;5HPaste here.
 hold
 EOF
-  head -c 30000 /dev/urandom | base64 -w0 | tr -dc 'A-Za-z0-9' | head -c 10000 >"$work/pasted"
+  # (no pipe closed early: under pipefail a writer's SIGPIPE would end the case)
+  head -c 80000 /dev/urandom | tr -dc 'A-Za-z0-9' >"$work/letters"
+  head -c 10000 "$work/letters" >"$work/pasted"
   [[ $(wc -c <"$work/pasted") == 10000 ]] || fail "could not make the text to paste"
   run "$(host_line)" 1 57600
   wait_for "Paste here."
