@@ -115,6 +115,26 @@ TEST_F(Riloscreen, ShowAndPngOfABoardPage) {
     EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x02\x80\0\0\x01\x90", 8));  // 640 x 400
 }
 
+TEST_F(Riloscreen, ShowUsesTheColoursTermOffers) {
+    Write("p.ans", "\x1b[1;33;44mY");  // yellow (14) on blue (1)
+    ASSERT_EQ(Run("board -o board p.ans"), 0);
+    struct Case {
+        const char* env;
+        const char* look;
+    };
+    for (const Case& c : {
+             Case{"COLORTERM=truecolor TERM=xterm-256color", "\x1b[0;38;2;255;255;85;48;2;0;0;170mY"},
+             Case{"COLORTERM= TERM=xterm-256color", "\x1b[0;38;5;227;48;5;19mY"},
+             Case{"COLORTERM= TERM=rxvt-unicode", "\x1b[0;93;44mY"},  // 88 colours: the sixteen
+             Case{"COLORTERM= TERM=xterm", "\x1b[0;1;33;44mY"},
+             Case{"COLORTERM= TERM=dumb", "\x1b[0;1mY"},
+         }) {
+        const std::string command = std::string("env ") + c.env + " '" RILOSCREEN "' show board 0";
+        ASSERT_EQ(std::system(("cd '" + dir.string() + "' && " + command + " >stdout").c_str()), 0);
+        EXPECT_NE(Read("stdout").find(c.look), std::string::npos) << c.env;
+    }
+}
+
 TEST_F(Riloscreen, ClearErrors) {
     Write("one.img", std::string(4000, ' '));
     Write("short", std::string(3999, ' '));
