@@ -265,14 +265,17 @@ expect ab
 send Got ab.\r\n
 hold
 EOF
-  for term in dumb no-such-terminal; do
+  # The full view too: the host's first bytes come before it starts, as plain lines.
+  for term in tmux-256color dumb no-such-terminal; do
     tmux_ kill-session -t t 2>/dev/null || true
     : >"$work/host.log"
     run "TERM=$term $(host_line)" 1 57600
     wait_for "←]2;HOSTTITLE←[6nHello there"
     [[ $(tmux_ display -p -t t '#{pane_title}') != HOSTTITLE ]] || fail "$term: the host set the terminal's title"
-    wait_for "TERM=$term"
-    wait_for "TERM=xterm-256color"
+    if [[ $term != tmux-256color ]]; then
+      wait_for "TERM=$term"
+      wait_for "TERM=xterm-256color"
+    fi
     tmux_ send-keys -t t a b
     wait_for "Got ab."
     tmux_ send-keys -t t M-x
