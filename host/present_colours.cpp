@@ -89,10 +89,10 @@ std::string PaletteSetting(int index, std::string_view colour) {
     return "\033]4;" + std::to_string(index) + ";" + std::string(colour) + "\033\\";
 }
 
-std::string RgbSpec(Rgb colour) {
-    char spec[16];
-    std::snprintf(spec, sizeof spec, "rgb:%02x/%02x/%02x", colour.r, colour.g, colour.b);
-    return spec;
+std::string RgbText(Rgb colour) {
+    char text[16];
+    std::snprintf(text, sizeof text, "rgb:%02x/%02x/%02x", colour.r, colour.g, colour.b);
+    return text;
 }
 
 MonoLook MdaLook(uint8_t attribute) {

@@ -43,6 +43,6 @@ std::map<int, std::string> PaletteAnswers(std::string_view bytes);
 bool HasAttributesAnswer(std::string_view bytes);
 // Sets entry `index` to `colour` ("rgb:RR/GG/BB" or as the terminal answered).
 std::string PaletteSetting(int index, std::string_view colour);
-std::string RgbSpec(Rgb colour);
+std::string RgbText(Rgb colour);
 
 }  // namespace host

@@ -132,6 +132,7 @@ private:
     }
 
     bool Feed() {
+        if (keys_.Empty()) return false;
         return keys_.Feed(pc::keyboard::Room,
                           [](const BiosKey& key) { pc::keyboard::PushKey(key.character, key.scanCode); });
     }

@@ -305,7 +305,7 @@ private:
         refresh();
         if (mouse_) WriteAll(kMouseOn);
         if (!palette_.empty())
-            for (int i = 0; i < kPaletteCount; ++i) WriteAll(PaletteSetting(kPaletteFirst + i, RgbSpec(VgaColour(i))));
+            for (int i = 0; i < kPaletteCount; ++i) WriteAll(PaletteSetting(kPaletteFirst + i, RgbText(VgaColour(i))));
         fullRedraw_ = true;
         cursorShown_ = -1;
         resized = 1;  // the size may have changed while we were away
@@ -449,6 +449,7 @@ private:
     }
 
     bool FeedKeys() {
+        if (keys_.Empty()) return false;
         return keys_.Feed(pc::keyboard::Room,
                           [](const BiosKey& key) { pc::keyboard::PushKey(key.character, key.scanCode); });
     }

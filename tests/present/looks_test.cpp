@@ -45,7 +45,7 @@ TEST(Palette, AnswersAreReadWhicheverWayTheTerminalEndsThem) {
     EXPECT_FALSE(HasAttributesAnswer(answers));
     EXPECT_TRUE(HasAttributesAnswer(answers + "\033[?1;2c"));
     EXPECT_FALSE(HasAttributesAnswer("\033[?1;2"));
-    EXPECT_EQ(PaletteSetting(30, RgbSpec(VgaColour(14))), "\033]4;30;rgb:ff/ff/55\033\\");
+    EXPECT_EQ(PaletteSetting(30, RgbText(VgaColour(14))), "\033]4;30;rgb:ff/ff/55\033\\");
     const std::string query = PaletteQuery();
     EXPECT_NE(query.find("\033]4;16;?\033\\"), std::string::npos);
     EXPECT_NE(query.find("\033]4;31;?\033\\"), std::string::npos);

@@ -72,11 +72,21 @@ TEST(DosExec, RunsTheProgramWithAnEmptyTailAndTheProgramsEnvironment) {
     SetEnvironment({"MARK=here", "PATH=/usr/bin:/bin"});
     std::vector<std::string> order;
     SetExecHooks([&] { order.push_back("hand over"); }, [&] { order.push_back("take back"); });
+    SetExecFailureHook([&](std::string_view path, int error) {
+        order.push_back("failed " + std::string(path) + " " + std::to_string(error));
+    });
     EXPECT_EQ(Exec(script, ""), 0);
     EXPECT_EQ(ReadAll("ran.txt"), "0 here\n");
     EXPECT_EQ(DosExitCode(), 3);
     EXPECT_EQ(order, (std::vector<std::string>{"hand over", "take back"}));
+    // A program that cannot run is told after the terminal is taken back; no program at all, too.
+    order.clear();
+    EXPECT_EQ(Exec(dir.Path() + "/missing", ""), 2);
+    EXPECT_EQ(Exec("", ""), 2);
+    EXPECT_EQ(order, (std::vector<std::string>{"hand over", "take back", "failed " + dir.Path() + "/missing 2",
+                                               "failed  2"}));
     SetExecHooks(nullptr, nullptr);
+    SetExecFailureHook(nullptr);
 }
 
 TEST(DosExec, ErrorCodesAsDosGivesThem) {
