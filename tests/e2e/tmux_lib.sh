@@ -16,6 +16,8 @@ cat >"$work/tmux.conf" <<'EOF'
 set -g default-terminal tmux-256color
 set -g status off
 set -g escape-time 0
+# A case that ends its only session and starts another must not race the server's own exit.
+set -g exit-empty off
 EOF
 
 fail() {
