@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <cerrno>
@@ -61,7 +62,7 @@ constexpr uint64_t kPollIntervalUs = 1'000;  // how often video memory is looked
 constexpr uint64_t kBusyReadIntervalUs = 20'000;
 constexpr uint64_t kStatusIntervalUs = 250'000;
 // How long the terminal may take to tell its palette at the start.
-constexpr int kPaletteAnswerMs = 300;
+constexpr int kPaletteAnswerMs = 500;
 
 
 // Mouse reports of every motion (so the pointer follows), in the SGR form that has no 223-column limit.
@@ -162,12 +163,12 @@ struct CellLook {
 std::map<int, std::string> AskPalette() {
     WriteAll(PaletteQuery());
     std::string answers;
-    const uint64_t until = pc::clock::NowUs() + kPaletteAnswerMs * 1000ull;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPaletteAnswerMs);
     while (!HasAttributesAnswer(answers)) {
-        const uint64_t now = pc::clock::NowUs();
-        if (now >= until) break;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
         pollfd fd{STDIN_FILENO, POLLIN, 0};
-        if (poll(&fd, 1, static_cast<int>((until - now + 999) / 1000)) <= 0) break;
+        if (poll(&fd, 1, static_cast<int>(left.count())) <= 0) break;
         char buffer[512];
         const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
         if (n <= 0) break;
