@@ -1,6 +1,7 @@
 // The full-screen view around a terminal program's run: console text goes to standard output
-// as lines until the main loop begins, then the presenter takes the user's terminal, and at
-// every exit the terminal is given back before anything is told on standard error.
+// as plain lines until the main loop begins, then the presenter takes the user's terminal (or,
+// where curses cannot drive it, the plain view reads its keys raw), and at every exit the
+// terminal is given back before anything is told on standard error.
 #pragma once
 #include <array>
 
@@ -12,7 +13,8 @@ namespace host {
 // Readies the view for a run: `lines` are the COM ports' lines (the status line names the one
 // the command line chose), `lineMode` the standard output sink used until the view starts.
 void ArmPresenter(int argc, char** argv, const std::array<pc::SerialLine*, 4>& lines, pc::TextSink lineMode);
-// Starts the view (the terminal's main loop has begun) and mutes the line-mode output.
+// Starts the view (the terminal's main loop has begun) and mutes the line-mode output; on a
+// terminal curses cannot drive, the plain view instead, said once on standard error.
 void StartFullScreenView();
 // Ends the view if it runs and gives standard output back to line mode. Safe at any time.
 void ReleaseUserTerminal();
