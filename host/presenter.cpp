@@ -211,6 +211,7 @@ public:
         ChooseLooks();
         ArmCrashReset(GiveBackModes());
         bells_ = BellPacer(pc::speaker::BellCount());
+        hadCarrier_ = status_ && status_().carrier;
         running_ = true;
         Enter();
         pc::AttachDevice(this);
@@ -269,8 +270,10 @@ public:
             if (nowUs >= nextStatusUs_ && status_) {
                 nextStatusUs_ = nowUs + kStatusIntervalUs;
                 StatusInfo info = status_();
-                // The far end hung up: said over the screen, since the PC's own screen may not show it.
-                if (statusInfo_.carrier && !info.carrier) Notice(kConnectionClosedNotice);
+                // The far end hung up: said over the screen, since the PC's own screen may not show
+                // it. Watched across a shell escape too, so a line lost meanwhile is told on return.
+                if (hadCarrier_ && !info.carrier) Notice(kConnectionClosedNotice);
+                hadCarrier_ = info.carrier;
                 if (info != statusInfo_) statusInfo_ = std::move(info), statusDirty_ = true;
             }
             if (current_ != shown_ || statusDirty_) dirty_ = true;
@@ -567,6 +570,7 @@ private:
     std::vector<Span> spans_;
     StatusInfo statusInfo_;
     std::string notice_;
+    bool hadCarrier_ = false;
     int shownRows_ = pc::video::kRows;
     int topRow_ = 0;
     bool statusDirty_ = true;
