@@ -10,17 +10,18 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <langinfo.h>
+
 #include <algorithm>
 #include <array>
-#include <chrono>
-#include <cstdlib>
-#include <map>
 #include <cerrno>
+#include <chrono>
 #include <clocale>
-#include <langinfo.h>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string_view>
 #include <vector>
