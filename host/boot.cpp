@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/exit_notes.h"
 #include "host/lines.h"
 #include "host/present_boot.h"
 #include "host/settings.h"
@@ -59,6 +60,7 @@ bool TakeFdReady(int fd) { return std::erase(readyFds, fd) > 0; }
 
 int RunProgram(Program program, int argc, char** argv, const std::function<void()>& body) {
     const Settings settings = ReadSettings();
+    for (const std::string& refused : settings.refused) WriteLineMode(2, refused + "\n");
     LineSet lines;
     pc::Config config;
     config.monochrome = settings.monochrome;
@@ -105,12 +107,12 @@ int RunProgram(Program program, int argc, char** argv, const std::function<void(
         status = e.code;
     }
     ReleaseUserTerminal();
+    const std::string notes = ExitNotes(lines, pc::VacantPortsReached(), pc::dos::LastMissedSearch());
     // The PC must not outlive the lines behind its ports, nor its idle wait the descriptors.
     pc::SetIdleWaiter(nullptr);
     pc::PowerOn(pc::Config{});
-    for (int i = 0; i < 4; ++i)
-        if (!lines.failures[i].empty())
-            WriteLineMode(2, "COM" + std::to_string(i + 1) + ": " + lines.failures[i] + "\n");
+    lines = {};  // a serial device has its settings back before anything is told
+    WriteLineMode(2, notes);
     return status;
 }
 

@@ -202,21 +202,34 @@ hold
 EOF
   run "PATH=/usr/bin:/bin $(host_line)" 1 57600
   wait_for "EXIT STATUS 0"
-  grep -qxF "BOARD.CLR not found" <<<"$(screen)" || fail "no readable BOARD.CLR not found"
+  rows=$(screen)
+  grep -qxF "BOARD.CLR not found" <<<"$rows" || fail "no readable BOARD.CLR not found"
+  # Then standard error: the folders searched, in order.
+  grep -qxF "BOARD.CLR was looked for in these folders, in this order:" <<<"$rows" || fail "no word on where it was looked for"
+  [[ $(grep -A3 -xF "BOARD.CLR was looked for in these folders, in this order:" <<<"$rows" | tail -3) == \
+    "  $work (the current folder)"$'\n'"  /usr/bin"$'\n'"  /bin" ]] || fail "the folders are not listed in order"
   ;;
 nothing_on_the_port)
   with_boards
-  # A port refused on loopback: nothing answers there.
-  run "RILO_COM1=tcp:127.0.0.1:1" 1 57600
-  wait_for "EXIT STATUS 0"
-  rows=$(screen)
-  if [[ $name == RiloCommF ]]; then
-    grep -qxF "FOSSIL for COM1 not loaded" <<<"$rows" || fail "no FOSSIL for COM1 not loaded"
-  else
-    grep -qxF "Unable to open Comm Port!!" <<<"$rows" || fail "no Unable to open Comm Port!!"
-    grep -qxF "$banner" <<<"$rows" || fail "no banner after the failed open"
-  fi
-  grep -qF "COM1: " <<<"$rows" || fail "no word on what could not be reached"
+  # A port refused on loopback, then one with no setting at all: nothing answers there.
+  for line in "RILO_COM1=tcp:127.0.0.1:1" "RILO_COM1="; do
+    tmux_ kill-session -t t 2>/dev/null || true
+    run "$line" 1 57600
+    wait_for "EXIT STATUS 0"
+    rows=$(screen)
+    if [[ $name == RiloCommF ]]; then
+      grep -qxF "FOSSIL for COM1 not loaded" <<<"$rows" || fail "no FOSSIL for COM1 not loaded"
+    else
+      grep -qxF "Unable to open Comm Port!!" <<<"$rows" || fail "no Unable to open Comm Port!!"
+      grep -qxF "$banner" <<<"$rows" || fail "no banner after the failed open"
+    fi
+    if [[ $line == *tcp:* ]]; then
+      grep -qF "COM1: tcp:127.0.0.1:1: " <<<"$rows" || fail "no word on what could not be reached"
+    else
+      grep -qF "COM1: nothing is behind this port (RILO_COM1 is not set)." <<<"$rows" || fail "no word on the empty port"
+    fi
+    grep -qF "Set RILO_COM1 to the line behind COM1: telnet:HOST:PORT" <<<"$rows" || fail "no word on the setting"
+  done
   ;;
 *)
   echo "no such case: $case_name" >&2
