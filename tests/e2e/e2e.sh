@@ -231,6 +231,39 @@ nothing_on_the_port)
     grep -qF "Set RILO_COM1 to the line behind COM1: telnet:HOST:PORT" <<<"$rows" || fail "no word on the setting"
   done
   ;;
+telnetd_over_socat)
+  # Debian's telnetd behind socat on loopback, a script in place of login: the server must see
+  # the terminal type and an 80x25 window, and what is typed must come back once.
+  if [[ ! -x /usr/sbin/telnetd ]] || ! command -v socat >/dev/null; then
+    echo "skipped: needs inetutils-telnetd and socat"
+    exit 77
+  fi
+  with_boards
+  cat >"$work/session" <<'EOF'
+#!/bin/sh
+echo "TERM=$TERM SIZE=$(stty size)"
+read -r line
+echo "got:$line"
+sleep 30
+EOF
+  chmod +x "$work/session"
+  port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  socat "TCP-LISTEN:$port,bind=127.0.0.1,reuseaddr,fork" EXEC:"/usr/sbin/telnetd -h -E $work/session" 2>/dev/null &
+  socat_pid=$!
+  trap 'kill $socat_pid 2>/dev/null; cleanup' EXIT
+  for _ in $(seq 50); do
+    python3 -c "import socket; socket.create_connection(('127.0.0.1', $port)).close()" 2>/dev/null && break
+    sleep 0.1
+  done
+  run "RILO_COM1=telnet:127.0.0.1:$port" 1 57600
+  wait_for "TERM=ansi SIZE=25 80"
+  tmux_ send-keys -t t abc Enter
+  wait_for "got:abc"
+  [[ $(grep -cxF "abc" <<<"$(screen)") == 1 ]] || fail "the typed line did not come back exactly once"
+  tmux_ send-keys -t t M-x
+  wait_for "EXIT STATUS 0"
+  given_back
+  ;;
 *)
   echo "no such case: $case_name" >&2
   exit 2
