@@ -239,8 +239,10 @@ telnetd_over_socat)
     exit 77
   fi
   with_boards
+  # telnetd sets the window on the pty while the session starts: the session waits a moment for it.
   cat >"$work/session" <<'EOF'
 #!/bin/sh
+for i in 1 2 3 4 5 6 7 8 9 10; do [ "$(stty size)" = "0 0" ] || break; sleep 0.2; done
 echo "TERM=$TERM SIZE=$(stty size)"
 read -r line
 echo "got:$line"

@@ -180,7 +180,7 @@ TEST(TelnetLine, AnswersABbsServersNegotiationByteForByte) {
         {"WILL ECHO: the server echoes", kIac + kWill + kEcho, kIac + kDo + kEcho},
         {"DO ECHO: never a local echo", kIac + kDo + kEcho, kIac + kWont + kEcho},
         {"WILL SGA answers our DO", kIac + kWill + kSga, ""},
-        {"DO NAWS, twice", kIac + kDo + kNaws + kIac + kDo + kNaws, kIac + kWill + kNaws + size + size},
+        {"DO NAWS, twice: the size each time", kIac + kDo + kNaws + kIac + kDo + kNaws, kIac + kWill + kNaws + size + size},
         {"DO TTYPE and two SENDs", kIac + kDo + kTtype + send + send, kIac + kWill + kTtype + is + is},
         {"unknown options refused", kIac + kDo + "\x27" + kIac + kWill + "\x25", kIac + kWont + "\x27" + kIac + kDont + "\x25"},
         {"an oversized subnegotiation", oversized, ""},

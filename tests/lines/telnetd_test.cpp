@@ -18,12 +18,16 @@ namespace {
 
 constexpr const char* kTelnetd = "/usr/sbin/telnetd";
 
-// The session behind telnetd: says what it was given, then reads one line and answers it.
+// The session behind telnetd: says what it was given, then reads one line, answers it and stays.
+// telnetd asks for the window only after the terminal type and sets it on the pty while the
+// session starts, so the session waits a moment for it.
 constexpr const char* kSession =
     "#!/bin/sh\n"
+    "for i in 1 2 3 4 5 6 7 8 9 10; do [ \"$(stty size)\" = \"0 0\" ] || break; sleep 0.2; done\n"
     "echo \"TERM=$TERM SIZE=$(stty size)\"\n"
     "read -r line\n"
-    "echo \"got:$line\"\n";
+    "echo \"got:$line\"\n"
+    "sleep 5\n";  // telnetd may drop what is still in the pty once its session has ended
 
 struct Telnetd {
     rilo_test::LoopbackServer server;
@@ -63,13 +67,15 @@ struct Telnetd {
     }
 };
 
-// What the line delivers until `until` has come (or 10 s passed).
+// What the line delivers until `until` has come (or 15 s passed: telnetd, sh and stty may be
+// slow to start on a loaded machine).
 std::string ReadUntil(pc::SerialLine& line, const std::string& until) {
     std::string got;
-    rilo_test::PollUntil(line, [&] {
+    const auto done = [&] {
         while (auto b = line.TakeByte()) got += static_cast<char>(*b);
         return got.find(until) != std::string::npos || !line.Dcd();
-    });
+    };
+    for (int i = 0; i < 3 && !done(); ++i) rilo_test::PollUntil(line, done);
     return got;
 }
 
