@@ -60,7 +60,6 @@ bool TakeFdReady(int fd) { return std::erase(readyFds, fd) > 0; }
 
 int RunProgram(Program program, int argc, char** argv, const std::function<void()>& body) {
     const Settings settings = ReadSettings();
-    for (const std::string& refused : settings.refused) WriteLineMode(2, refused + "\n");
     LineSet lines;
     pc::Config config;
     config.monochrome = settings.monochrome;
@@ -68,6 +67,7 @@ int RunProgram(Program program, int argc, char** argv, const std::function<void(
     config.desqview = settings.desqview;
     config.comIrq = settings.comIrq;
     if (program != Program::Rilomain) {
+        for (const std::string& refused : settings.refused) WriteLineMode(2, refused + "\n");
         lines = OpenLines(settings);
         for (int i = 0; i < 4; ++i) config.com[i] = lines.lines[i].get();
         config.serial = program == Program::RiloCommF ? pc::SerialHardware::Fossil : pc::SerialHardware::Uart;
