@@ -213,7 +213,8 @@ nothing_on_the_port)
   with_boards
   # A port refused on loopback, then one with no setting at all: nothing answers there.
   for line in "RILO_COM1=tcp:127.0.0.1:1" "RILO_COM1="; do
-    tmux_ kill-session -t t 2>/dev/null || true
+    tmux_ kill-server 2>/dev/null || true
+    for _ in $(seq 50); do tmux_ ls >/dev/null 2>&1 || break; sleep 0.05; done  # the old server is gone
     run "$line" 1 57600
     wait_for "EXIT STATUS 0"
     rows=$(screen)
