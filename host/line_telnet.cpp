@@ -107,7 +107,6 @@ void TelnetCodec::Receive(const uint8_t* data, size_t length) {
             if (!iac) break;
             i = static_cast<size_t>(static_cast<const uint8_t*>(iac) - data);
         }
-        const Frame before = frame_;
         switch (Track(data[i])) {
         case Step::Pass:
             ++i;
@@ -119,7 +118,7 @@ void TelnetCodec::Receive(const uint8_t* data, size_t length) {
         case Step::EndDropped:
             Feed(data + start, i - start);
             EndDroppedSubnegotiation();
-            if (before == Frame::SbIac && data[i] != TELNET_SE) {
+            if (data[i] != TELNET_SE) {
                 // The command that cut it short goes on, after the IAC that was dropped with it.
                 static const uint8_t kIac = TELNET_IAC;
                 Feed(&kIac, 1);
