@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/exit_notes.h"
 #include "host/lines.h"
 #include "host/plain_text.h"
 #include "host/present_boot.h"
@@ -74,6 +75,7 @@ int RunProgram(Program program, int argc, char** argv, const std::function<void(
     config.desqview = settings.desqview;
     config.comIrq = settings.comIrq;
     if (program != Program::Rilomain) {
+        for (const std::string& refused : settings.refused) WriteLineMode(2, refused + "\n");
         lines = OpenLines(settings);
         for (int i = 0; i < 4; ++i) config.com[i] = lines.lines[i].get();
         config.serial = program == Program::RiloCommF ? pc::SerialHardware::Fossil : pc::SerialHardware::Uart;
@@ -116,12 +118,12 @@ int RunProgram(Program program, int argc, char** argv, const std::function<void(
         status = e.code;
     }
     ReleaseUserTerminal();
+    const std::string notes = ExitNotes(lines, pc::VacantPortsReached(), pc::dos::LastMissedSearch());
     // The PC must not outlive the lines behind its ports, nor its idle wait the descriptors.
     pc::SetIdleWaiter(nullptr);
     pc::PowerOn(pc::Config{});
-    for (int i = 0; i < 4; ++i)
-        if (!lines.failures[i].empty())
-            WriteLineMode(2, "COM" + std::to_string(i + 1) + ": " + lines.failures[i] + "\n");
+    lines = {};  // a serial device has its settings back before anything is told
+    WriteLineMode(2, notes);
     return status;
 }
 

@@ -38,6 +38,7 @@ FdLine::~FdLine() {
 
 void FdLine::Hangup() {
     if (fd_ < 0) return;
+    BeforeClose();
     ::close(fd_);
     fd_ = -1;
     outgoing_.Clear();

@@ -31,6 +31,8 @@ protected:
     // A byte from the port; a protocol line encodes it first.
     virtual void OnSend(uint8_t byte) { Queue(&byte, 1); }
     virtual void OnHangup() {}
+    // The descriptor is about to be closed by a hang-up: last chance to put the device back.
+    virtual void BeforeClose() {}
 
     void Deliver(const uint8_t* data, size_t length);  // towards the port
     void Queue(const uint8_t* data, size_t length);    // towards the descriptor, as they are

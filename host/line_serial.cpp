@@ -1,7 +1,6 @@
 #include "host/line_serial.h"
 
 #include <fcntl.h>
-#include <linux/serial.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -44,7 +43,24 @@ unsigned NearestSpeed(uint32_t bitsPerSecond) {
     return best->code;
 }
 
-SerialDeviceLine::SerialDeviceLine(int fd, std::string name) : FdLine(fd, std::move(name)) { ReadModemLines(); }
+SerialDeviceLine::SerialDeviceLine(int fd, std::string name, const termios& found)
+    : FdLine(fd, std::move(name)), found_(found) {
+    int bits = 0;
+    if (ioctl(fd_, TIOCMGET, &bits) == 0) foundOutputs_ = bits & (TIOCM_DTR | TIOCM_RTS);
+    ReadModemLines();
+}
+
+SerialDeviceLine::~SerialDeviceLine() { GiveBack(); }
+
+void SerialDeviceLine::GiveBack() {
+    if (fd_ < 0) return;
+    if (outputsMoved_ && foundOutputs_ >= 0) {
+        int dtrBit = TIOCM_DTR, rtsBit = TIOCM_RTS;
+        ioctl(fd_, (foundOutputs_ & TIOCM_DTR) ? TIOCMBIS : TIOCMBIC, &dtrBit);
+        ioctl(fd_, (foundOutputs_ & TIOCM_RTS) ? TIOCMBIS : TIOCMBIC, &rtsBit);
+    }
+    tcsetattr(fd_, TCSANOW, &found_);
+}
 
 void SerialDeviceLine::ReadModemLines() {
     int bits = 0;
@@ -92,19 +108,10 @@ void SerialDeviceLine::SetFormat(const pc::LineFormat& f) {
 
 void SerialDeviceLine::SetModemControl(bool dtr, bool rts) {
     if (fd_ < 0) return;
+    outputsMoved_ = true;
     int dtrBit = TIOCM_DTR, rtsBit = TIOCM_RTS;
     ioctl(fd_, dtr ? TIOCMBIS : TIOCMBIC, &dtrBit);
     ioctl(fd_, rts ? TIOCMBIS : TIOCMBIC, &rtsBit);
-}
-
-bool HasUart(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    serial_struct info{};
-    // The kernel makes ttyS nodes for ports it has no chip behind; those say PORT_UNKNOWN.
-    const bool present = ioctl(fd, TIOCGSERIAL, &info) == 0 && info.type != PORT_UNKNOWN;
-    ::close(fd);
-    return present;
 }
 
 std::unique_ptr<pc::SerialLine> OpenSerialLine(const std::string& path, std::string& error) {
@@ -113,14 +120,22 @@ std::unique_ptr<pc::SerialLine> OpenSerialLine(const std::string& path, std::str
         error = path + ": " + std::strerror(errno);
         return nullptr;
     }
-    termios t{};
-    if (tcgetattr(fd, &t) < 0) {
+    termios found{};
+    if (tcgetattr(fd, &found) < 0) {
         error = path + ": not a serial device";
         ::close(fd);
         return nullptr;
     }
-    // Speed and framing stay as they are until the program programs its port.
-    return std::make_unique<SerialDeviceLine>(fd, path);
+    // The UART starts at this format and tells the line only of changes, so the device must
+    // start there too: a program that keeps 9600 8N1 must not find a cooked, echoing device.
+    termios raw = found;
+    ApplyFormat(raw, pc::LineFormat{});
+    if (tcsetattr(fd, TCSANOW, &raw) < 0) {
+        error = path + ": cannot be set up: " + std::strerror(errno);
+        ::close(fd);
+        return nullptr;
+    }
+    return std::make_unique<SerialDeviceLine>(fd, path, found);
 }
 
 }  // namespace host

@@ -11,9 +11,12 @@
 
 namespace host {
 
+// Set up at open as the PC's UART starts (raw, 9600 bit/s, 8N1), whatever the program asks for
+// later; given back at the end as it was found: its termios, and DTR and RTS if they were moved.
 class SerialDeviceLine final : public FdLine {
 public:
-    SerialDeviceLine(int fd, std::string name);
+    SerialDeviceLine(int fd, std::string name, const termios& found);
+    ~SerialDeviceLine() override;
 
     bool Poll() override;
     void SetFormat(const pc::LineFormat& format) override;
@@ -27,7 +30,12 @@ private:
     enum Bit { kCts = 1, kDsr = 2, kDcd = 4, kRi = 8 };
     bool ModemBit(int bit) const { return fd_ >= 0 && (modemLines_ & bit); }
     void ReadModemLines();
+    void BeforeClose() override { GiveBack(); }
+    void GiveBack();
 
+    termios found_;
+    int foundOutputs_ = -1;  // TIOCM_DTR and TIOCM_RTS as found; -1 where the device has no modem lines
+    bool outputsMoved_ = false;
     int modemLines_ = kCts | kDsr | kDcd;
     uint64_t nextModemReadUs_ = 0;
 };
@@ -36,9 +44,6 @@ private:
 unsigned NearestSpeed(uint32_t bitsPerSecond);
 // Raw mode with the port's speed and framing.
 void ApplyFormat(termios& t, const pc::LineFormat& format);
-
-// True when a serial device node has a UART behind it.
-bool HasUart(const std::string& path);
 
 std::unique_ptr<pc::SerialLine> OpenSerialLine(const std::string& path, std::string& error);
 

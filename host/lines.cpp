@@ -1,7 +1,5 @@
 #include "host/lines.h"
 
-#include <sys/stat.h>
-
 #include "host/line_exec.h"
 #include "host/line_serial.h"
 #include "host/line_tcp.h"
@@ -14,7 +12,8 @@ bool StartsWith(const std::string& s, std::string_view prefix) { return s.compar
 
 }  // namespace
 
-std::unique_ptr<pc::SerialLine> OpenLine(const std::string& setting, std::string& error) {
+std::unique_ptr<pc::SerialLine> OpenLine(const std::string& setting, std::string& error,
+                                         const std::string& terminalType) {
     if (StartsWith(setting, "serial:")) return OpenSerialLine(setting.substr(7), error);
     if (StartsWith(setting, "/dev/")) return OpenSerialLine(setting, error);
     if (StartsWith(setting, "tcp:")) {
@@ -23,7 +22,7 @@ std::unique_ptr<pc::SerialLine> OpenLine(const std::string& setting, std::string
         return line;
     }
     if (StartsWith(setting, "telnet:")) {
-        auto line = OpenTelnetLine(setting.substr(7), error);
+        auto line = OpenTelnetLine(setting.substr(7), terminalType, error);
         if (!line) error = setting + ": " + error;
         return line;
     }
@@ -32,7 +31,7 @@ std::unique_ptr<pc::SerialLine> OpenLine(const std::string& setting, std::string
         if (!line) error = setting + ": " + error;
         return line;
     }
-    error = "'" + setting + "' is not a line (use /dev/..., serial:/dev/..., tcp:HOST:PORT, telnet:HOST:PORT or exec:COMMAND)";
+    error = "'" + setting + "' is not a line (use " + kLineForms + ")";
     return nullptr;
 }
 
@@ -40,16 +39,9 @@ LineSet OpenLines(const Settings& settings) {
     LineSet set;
     for (int i = 0; i < 4; ++i) {
         const std::string& setting = settings.com[i];
-        if (setting.empty()) {
-            // Unset: the machine's own port when there is one that opens, silently nothing otherwise.
-            const std::string path = "/dev/ttyS" + std::to_string(i);
-            struct stat st;
-            if (::stat(path.c_str(), &st) != 0 || !HasUart(path)) continue;
-            std::string ignored;
-            set.lines[i] = OpenSerialLine(path, ignored);
-            continue;
-        }
-        set.lines[i] = OpenLine(setting, set.failures[i]);
+        // Unset: nothing. A machine's own /dev/ttyS0 is often its console, never to be guessed at.
+        if (setting.empty()) continue;
+        set.lines[i] = OpenLine(setting, set.failures[i], settings.terminalType);
         if (set.lines[i]) set.failures[i].clear();
     }
     return set;

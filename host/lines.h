@@ -9,15 +9,21 @@
 
 namespace host {
 
+// The forms a RILO_COMn value takes, as the user is told them.
+inline constexpr const char* kLineForms =
+    "telnet:HOST:PORT, tcp:HOST:PORT, serial:/dev/DEVICE (or /dev/DEVICE) or exec:COMMAND";
+
 struct LineSet {
     std::array<std::unique_ptr<pc::SerialLine>, 4> lines;
     std::array<std::string, 4> failures;  // why a configured line could not be reached; told after exit
 };
 
-// Opens one line from its setting; null with `error` set when it cannot be reached.
-std::unique_ptr<pc::SerialLine> OpenLine(const std::string& setting, std::string& error);
+// Opens one line from its setting; null with `error` set when it cannot be reached. A telnet
+// line tells the server `terminalType` when asked.
+std::unique_ptr<pc::SerialLine> OpenLine(const std::string& setting, std::string& error,
+                                         const std::string& terminalType = kDefaultTerminalType);
 
-// Opens what RILO_COMn names; unset means /dev/ttySn-1 when it exists, else nothing.
+// Opens what RILO_COMn names; an unset one has nothing behind it.
 LineSet OpenLines(const Settings& settings);
 
 }  // namespace host

@@ -9,6 +9,15 @@ std::string Env(const char* name) {
     const char* v = std::getenv(name);
     return v ? v : "";
 }
+
+// What a telnet server may be told as a terminal type: it becomes the server's TERM.
+bool IsTerminalTypeName(std::string_view name) {
+    constexpr size_t kLongest = 40;
+    if (name.empty() || name.size() > kLongest) return false;
+    for (char c : name)
+        if (c < 0x20 || c > 0x7E) return false;
+    return true;
+}
 }  // namespace
 
 Settings ReadSettings() {
@@ -23,6 +32,13 @@ Settings ReadSettings() {
     s.monochrome = Env("RILO_VIDEO") == "mono";
     s.mouse = Env("RILO_MOUSE") != "off";
     s.desqview = Env("RILO_DESQVIEW") == "on";
+    const std::string ttype = Env("RILO_TTYPE");
+    if (IsTerminalTypeName(ttype))
+        s.terminalType = ttype;
+    else if (!ttype.empty())  // the value itself is not repeated: it may hold control bytes
+        s.refused.push_back(std::string("RILO_TTYPE is not a terminal type name (printable ASCII, 1 to 40 characters); "
+                                        "telnet lines tell the server ") +
+                            kDefaultTerminalType);
     return s;
 }
 

@@ -2,8 +2,12 @@
 #pragma once
 #include <array>
 #include <string>
+#include <vector>
 
 namespace host {
+
+// The terminal type a telnet line tells the server unless RILO_TTYPE names another.
+inline constexpr const char* kDefaultTerminalType = "ANSI";
 
 struct Settings {
     std::array<std::string, 4> com;  // RILO_COM1..RILO_COM4 as given; empty where unset
@@ -11,6 +15,8 @@ struct Settings {
     bool monochrome = false;         // RILO_VIDEO=mono
     bool mouse = true;               // RILO_MOUSE=off turns it off
     bool desqview = false;           // RILO_DESQVIEW=on
+    std::string terminalType = kDefaultTerminalType;  // RILO_TTYPE: printable ASCII, 1 to 40 characters
+    std::vector<std::string> refused;  // settings not taken, and why: told on standard error at start
 };
 
 Settings ReadSettings();

@@ -182,23 +182,40 @@ void UnsetEnv(std::string_view name) {
     if (it != environment.end()) environment.erase(it);
 }
 
+namespace {
+MissedSearch missedSearch;
+
+std::string CurrentFolder() {
+    char cwd[PATH_MAX];
+    return ::getcwd(cwd, sizeof cwd) ? cwd : ".";
+}
+}  // namespace
+
+const MissedSearch& LastMissedSearch() { return missedSearch; }
+void ForgetMissedSearch() { missedSearch = {}; }
+
 std::string FSearch(std::string_view name, std::string_view dirList) {
+    ForgetMissedSearch();
     if (name.empty()) return {};
     const std::string given(name);
     if (IsPlainFile(given)) return given;
-    if (given.find('/') != std::string::npos) return {};  // a name with a directory is looked up only there
-    size_t start = 0;
-    while (start <= dirList.size()) {
-        size_t end = dirList.find(':', start);
-        if (end == std::string_view::npos) end = dirList.size();
-        std::string dir(dirList.substr(start, end - start));
-        if (!dir.empty()) {
-            if (dir.back() != '/') dir += '/';
-            const std::string candidate = dir + given;
-            if (IsPlainFile(candidate)) return candidate;
+    MissedSearch missed{given, {CurrentFolder()}};
+    if (given.find('/') == std::string::npos) {  // a name with a directory is looked up only there
+        size_t start = 0;
+        while (start <= dirList.size()) {
+            size_t end = dirList.find(':', start);
+            if (end == std::string_view::npos) end = dirList.size();
+            std::string dir(dirList.substr(start, end - start));
+            if (!dir.empty()) {
+                missed.folders.push_back(dir);
+                if (dir.back() != '/') dir += '/';
+                const std::string candidate = dir + given;
+                if (IsPlainFile(candidate)) return candidate;
+            }
+            start = end + 1;
         }
-        start = end + 1;
     }
+    missedSearch = std::move(missed);
     return {};
 }
 

@@ -24,6 +24,14 @@ void UnsetEnv(std::string_view name);
 // The first `name` that exists as a file (not a directory) in the current directory, then in each
 // directory of `dirList` in order (the host's ':' separator); "" when there is none.
 std::string FSearch(std::string_view name, std::string_view dirList);
+// The last FSearch that found nothing: the name and the folders it looked in, in order (the
+// current folder first, as a full path). Cleared when a search finds its file, and at power-on.
+struct MissedSearch {
+    std::string name;
+    std::vector<std::string> folders;
+};
+const MissedSearch& LastMissedSearch();
+void ForgetMissedSearch();
 // `name` as a full path, with "." and ".." taken out.
 std::string FExpand(std::string_view name);
 

@@ -3,6 +3,7 @@
 
 #include "pc/byte_ring.h"
 #include "pc/cpu.h"
+#include "pc/machine.h"
 
 namespace pc::fossil {
 namespace {
@@ -122,6 +123,7 @@ void Serve(Regs& r) {
     const uint8_t fn = r.AH();
     const bool known = fn <= 0x05 || fn == 0x0F;
     if (!known || r.dx > 3 || !ports[r.dx].line) {
+        if (known && r.dx <= 3) NoteVacantPortReached(r.dx);
         if (previous) previous(r);  // not ours: as a chained TSR, hand it on
         return;
     }
@@ -180,10 +182,10 @@ void PowerOn(const std::array<SerialLine*, 4>& lines) {
         p.tx.Clear();
         any |= p.line != nullptr;
     }
-    previous = nullptr;
-    if (!any) return;
+    // With no line at all the driver serves nothing: every call goes on down the chain, as
+    // to no driver, and is only noted.
     previous = HookInterrupt(0x14, Serve);
-    AttachDevice(&driver);
+    if (any) AttachDevice(&driver);
 }
 
 uint8_t FlowByte(int port) { return ports[port & 3].flow; }

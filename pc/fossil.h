@@ -27,7 +27,8 @@ constexpr uint8_t kStatusDcd = 0x80;      // AL: carrier detect
 constexpr size_t kReceiveBufferSize = 4096;
 constexpr size_t kTransmitBufferSize = 1024;
 
-// Loads the driver when at least one line is there; with none, INT 14h stays as it was.
+// Loads the driver on INT 14h. It serves each port that has a line; a call for any other is
+// handed on down the chain, so with no line at all the program finds no driver.
 void PowerOn(const std::array<SerialLine*, 4>& lines);
 
 // For tests: the flow byte a port was last given, and whether it is initialised.

@@ -3,6 +3,7 @@
 #include "pc/clock.h"
 #include "pc/cpu.h"
 #include "pc/desqview.h"
+#include "pc/dos_env.h"
 #include "pc/dos_files.h"
 #include "pc/fossil.h"
 #include "pc/keyboard.h"
@@ -18,10 +19,12 @@
 namespace pc {
 namespace {
 Config current;
-}
+std::array<bool, 4> vacantReached{};
+}  // namespace
 
 void PowerOn(const Config& config) {
     current = config;
+    vacantReached = {};
     clock::UseVirtual(config.virtualClock);
     ResetCpu();
     UnmapAllPorts();
@@ -35,6 +38,7 @@ void PowerOn(const Config& config) {
     mouse::PowerOn(config.mouse);
     desqview::PowerOn(config.desqview);  // hooks INT 10h and 21h, so after the video BIOS
     dos::ResetFiles();
+    dos::ForgetMissedSearch();
     if (config.serial == SerialHardware::Uart) {
         uart::PowerOn(config.com);
         for (int i = 0; i < 4; ++i)
@@ -44,5 +48,11 @@ void PowerOn(const Config& config) {
 }
 
 const Config& CurrentConfig() { return current; }
+
+void NoteVacantPortReached(int index) {
+    if (index >= 0 && index < 4) vacantReached[index] = true;
+}
+
+std::array<bool, 4> VacantPortsReached() { return vacantReached; }
 
 }  // namespace pc

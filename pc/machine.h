@@ -25,4 +25,10 @@ struct Config {
 void PowerOn(const Config& config);
 const Config& CurrentConfig();
 
+// The COM ports (index 0-3) the program reached for with nothing behind them: an empty UART slot
+// it read or wrote, or a port it asked the FOSSIL driver for. The host tells after the run what
+// would put a line there; power-on forgets them.
+void NoteVacantPortReached(int index);
+std::array<bool, 4> VacantPortsReached();
+
 }  // namespace pc

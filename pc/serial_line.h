@@ -7,6 +7,7 @@
 
 namespace pc {
 
+// Speed and framing; the defaults are the format an 8250 starts with (divisor 12, 8N1).
 struct LineFormat {
     uint32_t bitsPerSecond = 9600;
     int dataBits = 8;

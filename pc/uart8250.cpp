@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "pc/machine.h"
 #include "pc/pic.h"
 
 namespace pc::uart {
@@ -238,7 +239,18 @@ uint64_t Uart8250::NextDueUs() const {
 
 namespace {
 std::array<std::unique_ptr<Uart8250>, 4> fitted;
-}
+
+// A base with no card: it reads FFh as the open bus does, and remembers that the program looked.
+struct EmptySlot final : PortDevice {
+    int index = 0;
+    uint8_t In(uint16_t) override {
+        NoteVacantPortReached(index);
+        return 0xFF;
+    }
+    void Out(uint16_t, uint8_t) override { NoteVacantPortReached(index); }
+};
+std::array<EmptySlot, 4> emptySlots;
+}  // namespace
 
 void PowerOn(const std::array<SerialLine*, 4>& lines) {
     for (int i = 0; i < 4; ++i) {
@@ -246,7 +258,11 @@ void PowerOn(const std::array<SerialLine*, 4>& lines) {
             DetachDevice(fitted[i].get());
             fitted[i].reset();
         }
-        if (!lines[i]) continue;
+        if (!lines[i]) {
+            emptySlots[i].index = i;
+            MapPorts(kBases[i], 8, &emptySlots[i]);
+            continue;
+        }
         fitted[i] = std::make_unique<Uart8250>(lines[i], kIrqs[i], i);
         MapPorts(kBases[i], 8, fitted[i].get());
         AttachDevice(fitted[i].get());

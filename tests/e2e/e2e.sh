@@ -215,21 +215,70 @@ hold
 EOF
   run "PATH=/usr/bin:/bin $(host_line)" 1 57600
   wait_for "EXIT STATUS 0"
-  grep -qxF "BOARD.CLR not found" <<<"$(screen)" || fail "no readable BOARD.CLR not found"
+  rows=$(screen)
+  grep -qxF "BOARD.CLR not found" <<<"$rows" || fail "no readable BOARD.CLR not found"
+  # Then standard error: the folders searched, in order.
+  grep -qxF "BOARD.CLR was looked for in these folders, in this order:" <<<"$rows" || fail "no word on where it was looked for"
+  [[ $(grep -A3 -xF "BOARD.CLR was looked for in these folders, in this order:" <<<"$rows" | tail -3) == \
+    "  $work (the current folder)"$'\n'"  /usr/bin"$'\n'"  /bin" ]] || fail "the folders are not listed in order"
   ;;
 nothing_on_the_port)
   with_boards
-  # A port refused on loopback: nothing answers there.
-  run "RILO_COM1=tcp:127.0.0.1:1" 1 57600
-  wait_for "EXIT STATUS 0"
-  rows=$(screen)
-  if [[ $name == RiloCommF ]]; then
-    grep -qxF "FOSSIL for COM1 not loaded" <<<"$rows" || fail "no FOSSIL for COM1 not loaded"
-  else
-    grep -qxF "Unable to open Comm Port!!" <<<"$rows" || fail "no Unable to open Comm Port!!"
-    grep -qxF "$banner" <<<"$rows" || fail "no banner after the failed open"
+  # A port refused on loopback, then one with no setting at all: nothing answers there.
+  for line in "RILO_COM1=tcp:127.0.0.1:1" "RILO_COM1="; do
+    tmux_ kill-server 2>/dev/null || true
+    for _ in $(seq 50); do tmux_ ls >/dev/null 2>&1 || break; sleep 0.05; done  # the old server is gone
+    run "$line" 1 57600
+    wait_for "EXIT STATUS 0"
+    rows=$(screen)
+    if [[ $name == RiloCommF ]]; then
+      grep -qxF "FOSSIL for COM1 not loaded" <<<"$rows" || fail "no FOSSIL for COM1 not loaded"
+    else
+      grep -qxF "Unable to open Comm Port!!" <<<"$rows" || fail "no Unable to open Comm Port!!"
+      grep -qxF "$banner" <<<"$rows" || fail "no banner after the failed open"
+    fi
+    if [[ $line == *tcp:* ]]; then
+      grep -qF "COM1: tcp:127.0.0.1:1: " <<<"$rows" || fail "no word on what could not be reached"
+    else
+      grep -qF "COM1: nothing is behind this port (RILO_COM1 is not set)." <<<"$rows" || fail "no word on the empty port"
+    fi
+    grep -qF "Set RILO_COM1 to the line behind COM1: telnet:HOST:PORT" <<<"$rows" || fail "no word on the setting"
+  done
+  ;;
+telnetd_over_socat)
+  # Debian's telnetd behind socat on loopback, a script in place of login: the server must see
+  # the terminal type and an 80x25 window, and what is typed must come back once.
+  if [[ ! -x /usr/sbin/telnetd ]] || ! command -v socat >/dev/null; then
+    echo "skipped: needs inetutils-telnetd and socat"
+    exit 77
   fi
-  grep -qF "COM1: " <<<"$rows" || fail "no word on what could not be reached"
+  with_boards
+  # telnetd sets the window on the pty while the session starts: the session waits a moment for it.
+  cat >"$work/session" <<'EOF'
+#!/bin/sh
+for i in 1 2 3 4 5 6 7 8 9 10; do [ "$(stty size)" = "0 0" ] || break; sleep 0.2; done
+echo "TERM=$TERM SIZE=$(stty size)"
+read -r line
+echo "got:$line"
+sleep 30
+EOF
+  chmod +x "$work/session"
+  port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  socat "TCP-LISTEN:$port,bind=127.0.0.1,reuseaddr,fork" EXEC:"/usr/sbin/telnetd -h -E $work/session" 2>/dev/null &
+  socat_pid=$!
+  trap 'kill $socat_pid 2>/dev/null; cleanup' EXIT
+  for _ in $(seq 50); do
+    python3 -c "import socket; socket.create_connection(('127.0.0.1', $port)).close()" 2>/dev/null && break
+    sleep 0.1
+  done
+  run "RILO_COM1=telnet:127.0.0.1:$port" 1 57600
+  wait_for "TERM=ansi SIZE=25 80"
+  tmux_ send-keys -t t abc Enter
+  wait_for "got:abc"
+  [[ $(grep -cxF "abc" <<<"$(screen)") == 1 ]] || fail "the typed line did not come back exactly once"
+  tmux_ send-keys -t t M-x
+  wait_for "EXIT STATUS 0"
+  given_back
   ;;
 paste_reaches_host)
   # More keys at once than the BIOS buffer holds: every one reaches the host, in order.

@@ -11,6 +11,9 @@
 #include "host/line_serial.h"
 #include "host/lines.h"
 #include "loopback.h"
+#include "pc/machine.h"
+#include "pc/uart8250.h"
+#include "serial/uart/uart_link.h"
 
 namespace {
 
@@ -133,6 +136,63 @@ TEST(SerialDeviceLine, FormatBecomesSpeedAndFraming) {
     ASSERT_EQ(tcgetattr(slave, &t), 0);
     EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B2400));
     close(slave);
+}
+
+// The device as the line finds it: cooked, echoing, at another speed, as a port left by a getty
+// or a shell is. The test keeps the pty's device open, as another user of the port would.
+struct CookedPort : PtyModem {
+    int slave = -1;
+    termios found{};
+    CookedPort() {
+        slave = open(device.c_str(), O_RDWR | O_NOCTTY);
+        tcgetattr(slave, &found);
+        found.c_lflag |= ECHO | ICANON | ISIG;
+        found.c_oflag |= OPOST | ONLCR;
+        cfsetspeed(&found, B57600);
+        tcsetattr(slave, TCSANOW, &found);
+        tcgetattr(slave, &found);
+    }
+    ~CookedPort() { close(slave); }
+    termios Now() const {
+        termios t{};
+        tcgetattr(slave, &t);
+        return t;
+    }
+};
+
+TEST(SerialDeviceLine, IsSetUpAtOpenAndGivenBackAsFound) {
+    for (bool viaTheProgram : {false, true}) {
+        SCOPED_TRACE(viaTheProgram ? "the program opens COM1 at exactly 9600 8N1" : "the line alone");
+        CookedPort port;
+        auto line = Open("serial:" + port.device);
+        ASSERT_TRUE(line);
+        if (viaTheProgram) {
+            pc::PowerOn({.com = {line.get(), nullptr, nullptr, nullptr}});
+            // The UART starts at the format the device was set up with, so it tells the line nothing.
+            const pc::LineFormat start = pc::uart::At(0)->Format(), open{};
+            EXPECT_EQ(start.bitsPerSecond, open.bitsPerSecond);
+            EXPECT_EQ(start.dataBits * 100 + start.stopBits, open.dataBits * 100 + open.stopBits);
+            EXPECT_EQ(start.parity, open.parity);
+            serial::uart::StartLink();
+            ASSERT_TRUE(serial::uart::OpenPort(1, 9600));
+            serial::uart::SendByte('\n');
+        }
+        const termios t = port.Now();
+        EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B9600));
+        EXPECT_EQ(t.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+        EXPECT_EQ(t.c_oflag & OPOST, 0u);
+        EXPECT_EQ(t.c_cflag & (CSIZE | PARENB | CSTOPB), static_cast<tcflag_t>(CS8));
+        EXPECT_TRUE((t.c_cflag & CLOCAL) && (t.c_cflag & CREAD));
+        if (viaTheProgram) {
+            EXPECT_EQ(rilo_test::Hex(port.Receive(1)), "0A");  // raw: no CR added on the way out
+            serial::uart::ClosePort();
+            pc::PowerOn({});
+        }
+        line.reset();
+        const termios back = port.Now();
+        EXPECT_EQ(rilo_test::Hex(std::string(reinterpret_cast<const char*>(&back), sizeof back)),
+                  rilo_test::Hex(std::string(reinterpret_cast<const char*>(&port.found), sizeof port.found)));
+    }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // both back-ends as the terminals use them.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <chrono>
 
 #include "host/lines.h"
@@ -83,7 +85,7 @@ TEST(Lines, UnreachableLinesLeaveNothingAndSayWhy) {
         EXPECT_EQ(host::OpenLine(c.setting, error), nullptr);
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }
-    // Through the settings: every port configured, so no machine port is opened by default.
+    // Through the settings: each failure is kept for its port.
     host::Settings settings;
     for (int i = 0; i < 4; ++i) settings.com[i] = cases[i].setting;
     host::LineSet set = host::OpenLines(settings);
@@ -91,6 +93,44 @@ TEST(Lines, UnreachableLinesLeaveNothingAndSayWhy) {
         EXPECT_EQ(set.lines[i], nullptr);
         EXPECT_NE(set.failures[i].find(cases[i].reason), std::string::npos) << set.failures[i];
     }
+    // Unset: nothing behind the port and nothing to tell about it; no /dev/ttyS* is tried.
+    host::LineSet unset = host::OpenLines(host::Settings{});
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(unset.lines[i], nullptr);
+        EXPECT_EQ(unset.failures[i], "");
+    }
+}
+
+TEST(Settings, TerminalTypeIsTakenOnlyWhenItCanBeTold) {
+    struct Case {
+        const char* value;  // null: unset
+        std::string type;
+        bool refused;
+    } cases[] = {
+        {nullptr, "ANSI", false},
+        {"", "ANSI", false},
+        {"xterm-256color", "xterm-256color", false},
+        {"VT100", "VT100", false},
+        {"ansi\x1b]0;owned\x07", "ANSI", true},
+        {"ANSI\xFF", "ANSI", true},
+        {"0123456789012345678901234567890123456789", "0123456789012345678901234567890123456789", false},
+        {"01234567890123456789012345678901234567890", "ANSI", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        if (c.value) {
+            ::setenv("RILO_TTYPE", c.value, 1);
+        } else {
+            ::unsetenv("RILO_TTYPE");
+        }
+        const host::Settings s = host::ReadSettings();
+        EXPECT_EQ(s.terminalType, c.type);
+        ASSERT_EQ(s.refused.size(), c.refused ? 1u : 0u);
+        if (c.refused) {
+            EXPECT_EQ(s.refused[0].find('\x1b'), std::string::npos);  // the bad value is not repeated
+        }
+    }
+    ::unsetenv("RILO_TTYPE");
 }
 
 // A telnet server that agrees to binary both ways, as a BBS does.
@@ -108,9 +148,9 @@ TEST(TelnetLine, BinaryBothWaysWithIacDoubledAndNegotiationInTheStream) {
     ASSERT_TRUE(line && server.Accept());
     server.Negotiate();
     // Data with a doubled IAC, a NOP, and a request for an option we refuse, all in one stream.
-    server.Send("a" + kIac + kIac + "b" + kIac + "\xF1" + "\r" + std::string(1, '\0') + kIac + kDo + "\x18" + "c");
+    server.Send("a" + kIac + kIac + "b" + kIac + "\xF1" + "\r" + std::string(1, '\0') + kIac + kDo + "\x27" + "c");
     EXPECT_EQ(rilo_test::Hex(TakeBytes(*line, 6)), rilo_test::Hex("a\xFF" "b\r" + std::string(1, '\0') + "c"));
-    EXPECT_EQ(rilo_test::Hex(server.Receive(3)), rilo_test::Hex(kIac + kWont + "\x18"));
+    EXPECT_EQ(rilo_test::Hex(server.Receive(3)), rilo_test::Hex(kIac + kWont + "\x27"));
     const std::string all = AllByteValues();
     server.Send([&] {
         std::string doubled;
@@ -122,6 +162,42 @@ TEST(TelnetLine, BinaryBothWaysWithIacDoubledAndNegotiationInTheStream) {
     std::string want;
     for (char c : all) want += c == '\xFF' ? kIac + kIac : std::string(1, c);
     EXPECT_EQ(rilo_test::Hex(server.Receive(want.size())), rilo_test::Hex(want));
+}
+
+// A BBS server's opening moves, each answered on a line of its own: every byte of the reply is
+// checked, up to the answer to a last unknown DO that marks its end, and the data sent after
+// the moves must reach the port whole.
+TEST(TelnetLine, AnswersABbsServersNegotiationByteForByte) {
+    const std::string kSb = "\xFA", kSe = "\xF0", kEcho = "\x01", kTtype = "\x18", kNaws = "\x1F";
+    const std::string size = kIac + kSb + kNaws + std::string("\0\x50\0\x19", 4) + kIac + kSe;
+    const std::string send = kIac + kSb + kTtype + "\x01" + kIac + kSe;
+    const std::string is = kIac + kSb + kTtype + std::string(1, '\0') + "ANSI" + kIac + kSe;
+    const std::string oversized = kIac + kSb + "\x99" + std::string(20000, 'x') + kIac + kSe;
+    struct Case {
+        const char* what;
+        std::string moves, reply;
+    } cases[] = {
+        {"WILL ECHO: the server echoes", kIac + kWill + kEcho, kIac + kDo + kEcho},
+        {"DO ECHO: never a local echo", kIac + kDo + kEcho, kIac + kWont + kEcho},
+        {"WILL SGA answers our DO", kIac + kWill + kSga, ""},
+        {"DO NAWS, twice: the size each time", kIac + kDo + kNaws + kIac + kDo + kNaws, kIac + kWill + kNaws + size + size},
+        {"DO TTYPE and two SENDs", kIac + kDo + kTtype + send + send, kIac + kWill + kTtype + is + is},
+        {"unknown options refused", kIac + kDo + "\x27" + kIac + kWill + "\x25", kIac + kWont + "\x27" + kIac + kDont + "\x25"},
+        {"an oversized subnegotiation", oversized, ""},
+    };
+    const std::string marker = kIac + kDo + "\x63", markerReply = kIac + kWont + "\x63";
+    const std::string data = "Login:" + kIac + kIac + "\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TelnetServer server;
+        auto line = Open("telnet:" + server.Address());
+        ASSERT_TRUE(line && server.Accept());
+        server.Negotiate();
+        server.Send(c.moves + marker + data);
+        EXPECT_EQ(rilo_test::Hex(TakeBytes(*line, 9)), rilo_test::Hex("Login:\xFF\r\n"));
+        const std::string want = c.reply + markerReply;
+        EXPECT_EQ(rilo_test::Hex(server.Receive(want.size())), rilo_test::Hex(want));
+    }
 }
 
 // The PC's real clock under the program: waits in the idle point until `done` or 5 s.

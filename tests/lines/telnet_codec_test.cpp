@@ -12,7 +12,8 @@ using rilo_test::Hex;
 struct Codec {
     std::string toPort, toNet;
     host::TelnetCodec codec{[this](const uint8_t* d, size_t n) { toPort.append(reinterpret_cast<const char*>(d), n); },
-                            [this](const uint8_t* d, size_t n) { toNet.append(reinterpret_cast<const char*>(d), n); }};
+                            [this](const uint8_t* d, size_t n) { toNet.append(reinterpret_cast<const char*>(d), n); },
+                            "ANSI"};
     void Receive(const std::string& s) { codec.Receive(reinterpret_cast<const uint8_t*>(s.data()), s.size()); }
     void Send(const std::string& s) {
         for (char c : s) codec.Send(static_cast<uint8_t>(c));
@@ -70,11 +71,61 @@ TEST(TelnetCodec, SendPath) {
     EXPECT_EQ(Hex(refused.toNet), "0D 00 FF FF");
 }
 
-TEST(TelnetCodec, RefusesOptionsItDoesNotKnow) {
-    Codec c;
-    c.Receive("\xFF\xFD\x18\xFF\xFB\x01");  // DO TERMINAL-TYPE, WILL ECHO
-    EXPECT_EQ(Hex(c.toNet), "FF FC 18 FF FE 01");
-    EXPECT_EQ(c.toPort, "");
+TEST(TelnetCodec, AnswersWithoutAnOfferOfItsOwn) {
+    struct Case {
+        const char* what;
+        std::string stream, reply;
+    } cases[] = {
+        {"WILL SGA", "\xFF\xFB\x03", "FF FD 03"},
+        {"WILL ECHO", "\xFF\xFB\x01", "FF FD 01"},
+        {"DO ECHO: never a local echo", "\xFF\xFD\x01", "FF FC 01"},
+        {"DO TTYPE, SEND before and after",
+         "\xFF\xFA\x18\x01\xFF\xF0\xFF\xFD\x18\xFF\xFA\x18\x01\xFF\xF0",
+         "FF FB 18 FF FA 18 00 41 4E 53 49 FF F0"},
+        {"DO NAWS, DONT NAWS, DO NAWS", "\xFF\xFD\x1F\xFF\xFE\x1F\xFF\xFD\x1F",
+         "FF FB 1F FF FA 1F 00 50 00 19 FF F0 FF FC 1F FF FB 1F FF FA 1F 00 50 00 19 FF F0"},
+        {"DO NAWS twice", "\xFF\xFD\x1F\xFF\xFD\x1F", "FF FB 1F FF FA 1F 00 50 00 19 FF F0 FF FA 1F 00 50 00 19 FF F0"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Codec c;
+        c.Receive(k.stream);
+        EXPECT_EQ(Hex(c.toNet), k.reply);
+        EXPECT_EQ(c.toPort, "");
+    }
+    Codec split;  // the second DO NAWS, its IAC in one read and the rest in the next
+    split.Receive("\xFF\xFD\x1F\xFF");
+    split.toNet.clear();
+    split.Receive("\xFD\x1F");
+    EXPECT_EQ(Hex(split.toNet), "FF FA 1F 00 50 00 19 FF F0");
+}
+
+TEST(TelnetCodec, DropsASubnegotiationTooLongForTheBufferWhole) {
+    // Far longer than libtelnet's buffer, with doubled IACs and CR NULs inside; each is fed in
+    // pieces of several sizes. Nothing of it reaches the port, nothing is answered to it, and
+    // what follows it is read as it should be.
+    std::string body(1, '\x01');  // as TERMINAL-TYPE SEND begins
+    for (int i = 0; body.size() < 40000; ++i) body += i % 97 == 0 ? "\xFF\xFF" : i % 89 == 0 ? "\r" + N : "x";
+    struct Case {
+        const char* what;
+        std::string stream, toPort, toNet;
+    } cases[] = {
+        {"ended by IAC SE", "a\xFF\xFA\x99" + body + "\xFF\xF0" + "b\xFF\xFA\x99zz\xFF\xF0" "c", "abc", ""},
+        {"an agreed option's request is not answered", "\xFF\xFA\x18" + body + "\xFF\xF0" "d", "d", ""},
+        {"cut short by a command, which is heeded", "\xFF\xFA\x99" + body + "\xFF\xFB\x01" "e", "e", "FF FD 01"},
+    };
+    for (const Case& k : cases) {
+        for (size_t piece : {size_t{1}, size_t{7}, size_t{4096}, k.stream.size()}) {
+            SCOPED_TRACE(std::string(k.what) + ", pieces of " + std::to_string(piece));
+            Codec c;
+            c.codec.Start();
+            c.Receive("\xFF\xFB" + N + "\xFF\xFD\x18");  // WILL BINARY, DO TERMINAL-TYPE
+            c.toNet.clear();
+            for (size_t i = 0; i < k.stream.size(); i += piece) c.Receive(k.stream.substr(i, piece));
+            EXPECT_EQ(Hex(c.toPort.substr(0, 32)), Hex(k.toPort));
+            EXPECT_EQ(Hex(c.toNet.substr(0, 32)), k.toNet);
+        }
+    }
 }
 
 }  // namespace

@@ -58,9 +58,15 @@ TEST(DosFileSearch, CurrentDirectoryFirstThenPathInOrder) {
     EXPECT_EQ(FSearch("BOARD.CLR", path), first + "/BOARD.CLR");
     EXPECT_EQ(FSearch("BOARD.CLR", nothing + "::" + second), second + "/BOARD.CLR");
     EXPECT_EQ(FSearch("BOARD.MON", path), "");
+    // A miss keeps where it looked, in order, for the user to be told.
+    EXPECT_EQ(LastMissedSearch().name, "BOARD.MON");
+    EXPECT_EQ(LastMissedSearch().folders,
+              (std::vector<std::string>{dir.Path(), nothing, dir.Path() + "/decoy", first + "/", second}));
     EXPECT_EQ(FSearch("BOARD.CLR", ""), "");
+    EXPECT_EQ(LastMissedSearch().folders, std::vector<std::string>{dir.Path()});
     dir.Write("BOARD.CLR", "here");
     EXPECT_EQ(FSearch("BOARD.CLR", path), "BOARD.CLR");
+    EXPECT_EQ(LastMissedSearch().name, "");  // a find forgets the miss
     EXPECT_EQ(FExpand("BOARD.CLR"), dir.Path() + "/BOARD.CLR");
     EXPECT_EQ(FExpand("./x/../BOARD.CLR"), dir.Path() + "/BOARD.CLR");
     EXPECT_EQ(FExpand("/a/./b/../c"), "/a/c");

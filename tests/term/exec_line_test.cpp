@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "host/boot.h"
+#include "host/line_scripted.h"
 #include "host/lines.h"
 #include "pc/clock.h"
 #include "pc/cpu.h"
@@ -272,6 +273,26 @@ TEST(NoLine, NothingAnswersAtThePort) {
     const int status = RunTerminal(&out);
     EXPECT_EQ(status, 0);
     EXPECT_THAT(out, HasSubstr(term::kFossil ? "FOSSIL for COM2 not loaded\r\n" : "Unable to open Comm Port!!\r\n"));
+    // The PC saw which port the program wanted, for the host to say what would put a line there.
+    EXPECT_EQ(pc::VacantPortsReached(), (std::array<bool, 4>{false, true, false, false}));
+}
+
+TEST(NoLine, ABoardFileMissingEverywhereLeavesTheSearchToTell) {
+    TempDir dir;
+    const std::string bin = dir.Make("bin");
+    host::ScriptedLine line;  // RiloCommF asks its driver for the port first: one is there
+    pc::Config config;
+    config.serial = term::kFossil ? pc::SerialHardware::Fossil : pc::SerialHardware::Uart;
+    config.com[0] = &line;
+    pc::PowerOn(config);
+    pc::dos::SetCommandLine({"RiloComm", "1", "2400"});
+    pc::dos::SetEnvironment({"PATH=" + bin + ":/nonexistent"});
+    std::string out;
+    EXPECT_EQ(RunTerminal(&out), 0);
+    EXPECT_THAT(out, HasSubstr("BOARD.CLR not found\r\n"));
+    EXPECT_EQ(pc::dos::LastMissedSearch().name, "BOARD.CLR");
+    EXPECT_EQ(pc::dos::LastMissedSearch().folders, (std::vector<std::string>{dir.Path(), bin, "/nonexistent"}));
+    EXPECT_EQ(pc::VacantPortsReached(), (std::array<bool, 4>{}));
 }
 
 }  // namespace
