@@ -30,6 +30,7 @@ void InstallSignals() {
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGHUP, &sa, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);  // a file-size limit fails the write (EFBIG, error 101), not the run
 }
 
 // DOS ends lines with CR LF; a Linux terminal, pipe or mail from cron wants LF.

@@ -8,7 +8,7 @@ import shutil
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from gamefile import CRLF, in_play, player, put_out, score_record, waiting  # noqa: E402
+from gamefile import CRLF, in_play, journal, player, put_out, score_record, waiting  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TODAY = "1993-07-15 12:00:00"  # 07/15/93, day 3117
@@ -39,17 +39,24 @@ def hall_ansi(rows):
 
 
 def write_case(name, before, after, status=0, stdout="", stderr="", date=TODAY, modes=None, as_user=False,
-               file_size_limit=None):
+               file_size_limit=None, then=None, after2=None, **extra):
+    """extra: args (the command line), dirs (empty folders to make), links and hardlinks (made in
+    the copy, name: target), links_after (the links expected after, when they are not `links`),
+    workdir (the game directory's own name)."""
     root = os.path.join(HERE, "cases", name)
     shutil.rmtree(root, ignore_errors=True)
-    for side, files in (("before", before), ("after", after)):
+    sides = (("before", before), ("after", after)) + ((("after2", after2),) if after2 is not None else ())
+    for side, files in sides:
         os.makedirs(os.path.join(root, side))
         for fname, data in files.items():
+            os.makedirs(os.path.dirname(os.path.join(root, side, fname)), exist_ok=True)
             with open(os.path.join(root, side, fname), "wb") as f:
                 f.write(data)
-    meta = dict(date=date, status=status, stdout=stdout, stderr=stderr, modes=modes or {}, as_user=as_user)
+    meta = dict(date=date, status=status, stdout=stdout, stderr=stderr, modes=modes or {}, as_user=as_user, **extra)
     if file_size_limit:
         meta["file_size_limit"] = file_size_limit
+    if then is not None:
+        meta["then"] = dict(dict(status=0, stdout="", stderr=""), **then)
     with open(os.path.join(root, "case.json"), "w") as f:
         json.dump(meta, f, indent=2)
         f.write("\n")
@@ -101,7 +108,8 @@ def small_cases():
     game = in_play([player("Ann"), player("Ben")])
     # The control file is gone: nothing is touched.
     write_case("missing-control-file", {"rilo1": waiting("01/01/90"), "rilo2": game},
-               {"rilo1": waiting("01/01/90"), "rilo2": game}, stdout="Rilomain.ctl is missing\n")
+               {"rilo1": waiting("01/01/90"), "rilo2": game}, stdout="Rilomain.ctl is missing\n",
+               stderr="rilomain: no rilomain.ctl in {dir}; run rilomain in the game's directory\n")
 
     # A damaged holding stops the run; the game keeps its bytes, later games are not reached.
     damaged = in_play([player("Ann", holdings=[100000000, 99999999]), player("Ben", last_turn="01/01/90")])
@@ -144,15 +152,20 @@ def small_cases():
     files["log3"] = b"log\r\n"
     write_case("year-2001", files, after, date="2001-03-04 10:00:00")
 
-    # The disk fills while the hall of fame is written: the old one stays whole, no new file
-    # is left behind; the results already counted stay counted.
+    # A file-size limit stops the run while the hall of fame is written, as a full disk does: the
+    # old hall stays whole, no new file is left behind, the records are counted and the game's
+    # ending waits in the journal. The next run finishes it without counting anything again.
     regulars = [score_record(f"Regular {i:03d}", won=1) for i in range(200)]
     score = score_record("Ann", won=1) + score_record("Ben", lost=2) + b"".join(regulars)
     files = {"rilomain.ctl": ctl(), "score.dat": score, "hall.txt": b"the old hall\r\n",
              "rilo2": in_play([player("Ann"), player("Ben", out=1)])}
-    after = dict(files, **{"score.dat": score_record("Ann", won=2) + score_record("Ben", lost=3) + b"".join(regulars)})
+    counted = score_record("Ann", won=2) + score_record("Ben", lost=3) + b"".join(regulars)
+    after = dict(files, **{"score.dat": counted,
+                           "rilomain.jnl": journal(2, [(1, score_record("Ann", won=2)), (2, score_record("Ben", lost=3))])})
+    rows = [("Ann", 2, 0), ("Ben", 0, 3)] + [(f"Regular {i:03d}", 1, 0) for i in range(200)]
+    finished = {"rilomain.ctl": ctl(), "score.dat": counted, "hall.txt": hall_text(rows), "hall.ans": hall_ansi(rows)}
     write_case("disk-full-hall-of-fame", files, after, status=101, stdout="usernum=1\nusernum=2\n",
-               stderr="Runtime error 101 at hall.txt\n", file_size_limit=8192)
+               stderr="Runtime error 101 at hall.txt\n", file_size_limit=8192, then={}, after2=finished)
 
     # An overdue game where nobody has more than nothing: the player put out earlier wins too.
     game = in_play([player("Out Earlier", cash=0, out=1), player("Broke", cash=-50), player("Zero", cash=0)],
