@@ -146,9 +146,9 @@ bool ReadControlFile() {
 
 std::string OwnFileAt(std::string_view path) {
     if (path.empty()) return {};
-    for (const std::string& name : OwnFileNames())
-        if (pc::dos::SameFile(path, name)) return name;
-    return {};
+    static const std::vector<std::string> own = OwnFileNames();
+    const int found = pc::dos::FirstSameFile(path, own);
+    return found < 0 ? std::string() : own[static_cast<size_t>(found)];
 }
 
 void FinishStoppedEnding() {

@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -74,8 +75,7 @@ int MissingError(const std::string& path) {
 
 // Where a rewrite lands: the resolved name, through symbolic links to the file they name, also
 // when that file does not exist yet (the link is kept and the file made). Empty for a loop.
-std::string TargetPath(std::string_view name) {
-    std::string path = HostPath(name);
+std::string FollowLinks(std::string path) {
     for (int hops = 0; hops < 40; ++hops) {  // the kernel's own limit on links followed
         struct stat st;
         if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
@@ -93,6 +93,8 @@ std::string TargetPath(std::string_view name) {
     return {};
 }
 
+std::string TargetPath(std::string_view name) { return FollowLinks(HostPath(name)); }
+
 // The hidden name of a new file beside `base`, before its six random characters: cut so that
 // the whole stays within the longest name a directory entry may have.
 constexpr size_t kRandomCharacters = 6;
@@ -108,6 +110,16 @@ bool IsFreshName(const std::string& entry, const std::string& prefix) {
 }
 
 ChangeHook changeHook = nullptr;
+
+// The entries of each directory that look like fresh names (a dot, a name, a dot, six letters
+// or digits), listed once a run: the only ones a leftover can be among.
+std::map<std::string, std::vector<std::string>> freshLooking;
+
+bool LooksFresh(const std::string& entry) {
+    const size_t n = entry.size();
+    return n > kRandomCharacters + 2 && entry[0] == '.' && entry[n - kRandomCharacters - 1] == '.' &&
+           IsFreshName(entry, entry.substr(0, n - kRandomCharacters));
+}
 
 int Changing() { return changeHook ? changeHook() : 0; }
 
@@ -303,34 +315,73 @@ int RemoveLeftoversBeside(std::string_view name) {
     if (target.empty()) return 0;
     std::string dir, base;
     SplitPath(target, dir, base);
-    const std::string prefix = FreshPrefix(base);
-    DIR* d = ::opendir(dir.c_str());
-    if (d == nullptr) return 0;
-    std::vector<std::string> found;
-    while (const dirent* e = ::readdir(d))
-        if (IsFreshName(e->d_name, prefix)) found.push_back(dir + "/" + e->d_name);
-    ::closedir(d);
-    int removed = 0;
-    for (const std::string& path : found) {
-        struct stat st;
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || Changing() != 0) continue;
-        if (::unlink(path.c_str()) == 0) ++removed;
+    auto listed = freshLooking.find(dir);
+    if (listed == freshLooking.end()) {
+        listed = freshLooking.emplace(dir, std::vector<std::string>{}).first;
+        if (DIR* d = ::opendir(dir.c_str())) {
+            while (const dirent* e = ::readdir(d))
+                if (LooksFresh(e->d_name)) listed->second.push_back(e->d_name);
+            ::closedir(d);
+        }
     }
+    const std::string prefix = FreshPrefix(base);
+    int removed = 0;
+    std::erase_if(listed->second, [&](const std::string& entry) {
+        if (!IsFreshName(entry, prefix)) return false;
+        const std::string path = dir + "/" + entry;
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || Changing() != 0) return false;
+        if (::unlink(path.c_str()) != 0) return false;
+        ++removed;
+        return true;
+    });
     return removed;
 }
 
-bool SameFile(std::string_view name, std::string_view other) {
-    const std::string a = TargetPath(name), b = TargetPath(other);
-    if (a.empty() || b.empty()) return false;
+int FirstSameFile(std::string_view name, const std::vector<std::string>& others) {
+    const std::string a = TargetPath(name);
+    if (a.empty()) return -1;
     struct stat sa, sb;
-    const bool hasA = ::stat(a.c_str(), &sa) == 0, hasB = ::stat(b.c_str(), &sb) == 0;
-    if (hasA || hasB) return hasA && hasB && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-    std::string dirA, baseA, dirB, baseB;
+    const bool hasA = ::stat(a.c_str(), &sa) == 0;
+    std::string dirA, baseA;
     SplitPath(a, dirA, baseA);
-    SplitPath(b, dirB, baseB);
-    if (::strcasecmp(baseA.c_str(), baseB.c_str()) != 0) return false;
-    return ::stat(dirA.c_str(), &sa) == 0 && ::stat(dirB.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+    struct stat da;
+    const bool hasDirA = ::stat(dirA.c_str(), &da) == 0;
+    // One listing of each directory serves the case-insensitive lookups of all the others.
+    std::map<std::string, std::vector<std::string>> listings;
+    for (size_t i = 0; i < others.size(); ++i) {
+        std::string dir, base;
+        SplitPath(others[i], dir, base);
+        std::string path = others[i];
+        if (::lstat(path.c_str(), &sb) != 0) {
+            auto listed = listings.find(dir);
+            if (listed == listings.end()) {
+                listed = listings.emplace(dir, std::vector<std::string>{}).first;
+                if (DIR* d = ::opendir(dir.c_str())) {
+                    while (const dirent* e = ::readdir(d)) listed->second.push_back(e->d_name);
+                    ::closedir(d);
+                }
+            }
+            for (const std::string& entry : listed->second)
+                if (::strcasecmp(entry.c_str(), base.c_str()) == 0) {
+                    path = dir + "/" + entry;
+                    break;
+                }
+        }
+        const std::string b = FollowLinks(path);
+        if (b.empty()) continue;
+        const bool hasB = ::stat(b.c_str(), &sb) == 0;
+        if (hasA || hasB) {
+            if (hasA && hasB && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino) return static_cast<int>(i);
+            continue;
+        }
+        std::string dirB, baseB;
+        SplitPath(b, dirB, baseB);
+        if (hasDirA && ::strcasecmp(baseA.c_str(), baseB.c_str()) == 0 && ::stat(dirB.c_str(), &sb) == 0 &&
+            sb.st_dev == da.st_dev && sb.st_ino == da.st_ino)
+            return static_cast<int>(i);
+    }
+    return -1;
 }
 
 std::string CurrentDirectory() {
@@ -356,6 +407,7 @@ Date GetDate() {
 void ResetFiles() {
     for (int fd : openHandles) ::close(fd);
     openHandles.clear();
+    freshLooking.clear();
 }
 
 }  // namespace pc::dos

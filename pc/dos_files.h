@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pc::dos {
 
@@ -29,13 +30,13 @@ bool Exists(std::string_view name);
 // Through a symbolic link (even one whose file is missing) it lands beside the linked file.
 int CreateBeside(std::string_view name, Handle& handle, std::string& newName);
 // Deletes the fresh files that CreateBeside for `name` made and a stopped program left behind,
-// and nothing else; the number deleted.
+// and nothing else; the number deleted. A directory is looked through once a power-on.
 int RemoveLeftoversBeside(std::string_view name);
 
-// True when writing `name` would write the file `other`: the same file (device and inode) where
-// both exist, else the same entry of the same directory, its last part compared ignoring case as
-// names are looked up.
-bool SameFile(std::string_view name, std::string_view other);
+// The first of `others` that writing `name` would write, -1 for none: the same file (device and
+// inode) where both exist, else the same entry of the same directory, its last part compared
+// ignoring case as names are looked up.
+int FirstSameFile(std::string_view name, const std::vector<std::string>& others);
 
 // The current directory, as a full path.
 std::string CurrentDirectory();
