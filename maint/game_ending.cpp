@@ -67,12 +67,11 @@ bool DecodeJournal(std::string_view bytes, GameEnding& ending) {
 
 }  // namespace
 
-void EndGame(const GameEnding& ending) {
+void WriteJournal(const GameEnding& ending) {
     static TextOut out;
     BeginRewrite(out, JournalFileName);
     WriteRaw(out, EncodeJournal(ending));
     FinishRewrite(out);
-    FinishEnding(ending);
 }
 
 bool ReadJournal(GameEnding& ending) {

@@ -17,15 +17,15 @@ struct GameEnding {
     ScorePlan results;  // none: the game goes without a result and the hall of fame stays
 };
 
-// Writes the journal of `ending` (flushed to the disk before it is renamed into place), then
-// carries the step out and removes the journal.
-void EndGame(const GameEnding& ending);
+// Writes the journal of `ending`: a new file, flushed to the disk, then renamed into place. From
+// then on the step is decided; FinishEnding carries it out.
+void WriteJournal(const GameEnding& ending);
 
 // The journal a stopped run left, into `ending`; false when there is none. One that does not
 // read whole, as rilomain writes it, is a read error (100) at its name, and nothing is changed.
 bool ReadJournal(GameEnding& ending);
 
-// Carries out the step of a journal read by ReadJournal, then removes the journal.
+// Carries out the step of a journal, then removes the journal.
 void FinishEnding(const GameEnding& ending);
 
 }  // namespace maint

@@ -43,17 +43,30 @@ std::string DayZeroNote() {
            "today is day 0 to it and no game or player can expire and no time limit can pass.";
 }
 
+// Each record of `plan` that `numbers` name (all of them when `numbers` is empty), as it would stand.
+void TellRecords(const ScorePlan& plan, const std::vector<int>& numbers) {
+    std::set<int> which(numbers.begin(), numbers.end());
+    if (numbers.empty())
+        for (const auto& entry : plan.records) which.insert(entry.first);
+    for (const int number : which) {
+        RecordsWritten.insert(number);
+        const ScoreRecord r = DecodeScoreRecord(plan.records.at(number).data());
+        Say("  " + std::string(ScoreFileName) + " record " + std::to_string(number) + ", " + pc::Printable(r.name) +
+            ": " + std::to_string(r.gamesWon) + " won, " + std::to_string(r.gamesLost) + " lost.");
+    }
+}
+
 void Summarize() {
     if (Mode != Telling::Summary) return;
     std::string line = "rilomain: " + pc::Printable(pc::dos::CurrentDirectory()) + " on " + TodayText() + ": ";
-    if (FinishedStopped) line += "finished the ending a stopped run had left; ";
+    if (FinishedStopped) line += "finished the ending of a game that a stopped run had left; ";
     line += Count(Expired, "waiting game", "waiting games") + " expired, " +
             Count(PutOutCount, "player", "players") + " put out, " + Count(Rewritten, "game", "games") +
             " rewritten, " + Count(EndedWithResult, "game", "games") + " ended with a result and " +
             std::to_string(EndedWithout) + " without, " + Count(static_cast<int>(RecordsWritten.size()), "score record", "score records") +
             " written";
     if (LeftoversRemoved() > 0) line += ", " + Count(LeftoversRemoved(), "file", "files") + " left by a stopped run deleted";
-    line += Done ? ".\n" : "; the run stopped before its end.\n";
+    line += Done ? ".\n" : "; the run stopped before its end: run it again once the cause is put right.\n";
     if (TodayIsDayZero()) line += "rilomain: " + DayZeroNote() + "\n";
     pc::StdErrWrite(line);
 }
@@ -76,11 +89,12 @@ void TellControlFile() {
     if (TodayIsDayZero()) Say(DayZeroNote());
 }
 
-void TellStoppedEnding(int game, bool withResult) {
+void TellStoppedEnding(int game, const ScorePlan& results) {
     FinishedStopped = true;
     Say("A stopped run left the ending of game " + std::to_string(game) + " unfinished; it would be finished first" +
-        (withResult ? ": its records written, the hall of fame rewritten, " : ": ") + GameFileName(game) + " and " +
-        GameLogName(game) + " deleted.");
+        (results.records.empty() ? ": " : ": its records written, the hall of fame rewritten, ") + GameFileName(game) +
+        " and " + GameLogName(game) + " deleted.");
+    TellRecords(results, {});
 }
 
 void TellExpired(int game, std::string_view waitingSince, int16_t age) {
@@ -113,12 +127,7 @@ void TellEnded(int game, const GameState& state, bool overdue, const ScorePlan& 
     line += ": it would end. Winning: " + NameList(winners);
     if (!losers.empty()) line += "; losing: " + NameList(losers);
     Say(line + ".");
-    for (const int number : std::set<int>(records.begin(), records.end())) {
-        RecordsWritten.insert(number);
-        const ScoreRecord r = DecodeScoreRecord(plan.records.at(number).data());
-        Say("  " + std::string(ScoreFileName) + " record " + std::to_string(number) + ", " + pc::Printable(r.name) +
-            ": " + std::to_string(r.gamesWon) + " won, " + std::to_string(r.gamesLost) + " lost.");
-    }
+    TellRecords(plan, records);
 }
 
 void TellDamaged(int game) {

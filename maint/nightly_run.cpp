@@ -90,11 +90,14 @@ void EndTheGame(int number, const GameState& game, bool overdue, bool withResult
     if (withResult)
         for (int i = 1; i <= game.playerCount; ++i)
             records.push_back(PlanResult(plan, game.players[i].name, game.players[i].outFlag == 0, Dry));
-    if (Dry)
+    if (Dry) {
         GoneGames.insert(number);
-    else
-        EndGame(ending);
+        TellEnded(number, game, overdue, plan, records);
+        return;
+    }
+    WriteJournal(ending);
     TellEnded(number, game, overdue, plan, records);
+    FinishEnding(ending);
 }
 
 // Where the hall-of-fame paths must not lead.
@@ -154,7 +157,7 @@ std::string OwnFileAt(std::string_view path) {
 void FinishStoppedEnding() {
     GameEnding stopped;
     if (!ReadJournal(stopped)) return;
-    TellStoppedEnding(stopped.game, !stopped.results.records.empty());
+    TellStoppedEnding(stopped.game, stopped.results);
     if (!Dry) {
         FinishEnding(stopped);
         return;

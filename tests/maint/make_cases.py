@@ -172,8 +172,14 @@ def small_cases():
                            "rilomain.jnl": journal(2, [(1, score_record("Ann", won=2)), (2, score_record("Ben", lost=3))])})
     rows = [("Ann", 2, 0), ("Ben", 0, 3)] + [(f"Regular {i:03d}", 1, 0) for i in range(200)]
     finished = {"rilomain.ctl": ctl(), "score.dat": counted, "hall.txt": hall_text(rows), "hall.ans": hall_ansi(rows)}
-    write_case("disk-full-hall-of-fame", files, after, status=101, stdout="usernum=1\nusernum=2\n",
-               stderr="Runtime error 101 at hall.txt\n", file_size_limit=8192, then={}, after2=finished)
+    summary = "rilomain: {dir} on 07/15/93: %s0 waiting games expired, 0 players put out, %s rewritten, %s ended with a "
+    write_case("disk-full-hall-of-fame", files, after, status=101, stdout="usernum=1\nusernum=2\n", args=["-v"],
+               stderr="Runtime error 101 at hall.txt\n" + summary % ("", "1 game", "1 game") +
+               "result and 0 without, 2 score records written; the run stopped before its end: run it again once the "
+               "cause is put right.\n", file_size_limit=8192, after2=finished,
+               then={"args": ["-v"], "stderr": summary % ("finished the ending of a game that a stopped run had left; ",
+                                                          "0 games", "0 games") +
+                     "result and 0 without, 2 score records written.\n"})
 
     # An overdue game where nobody has more than nothing: the player put out earlier wins too.
     game = in_play([player("Out Earlier", cash=0, out=1), player("Broke", cash=-50), player("Zero", cash=0)],
@@ -268,6 +274,19 @@ def told_cases(night_before, night_after, night_stdout):
                {"rilomain.ctl": ctl(text=""), "score.dat": b"".join(score_record(n, won=w, lost=l) for n, w, l in final),
                 "hall.ans": hall_ansi(final)},
                stdout=shown(finished) + "usernum=0\nusernum=0\nusernum=1\n" + shown(final))
+    # The dry run tells what finishing it would write, and goes on from there.
+    write_case("dry-run-after-a-stop", files, dict(files), args=["-n"], stdout="".join(l + "\n" for l in [
+        "rilomain --dry-run in {dir}: what tonight's run would do. Nothing is changed.",
+        "Today is 07/15/93, day 3117; a waiting game or a player's last turn expires after 10 days.",
+        "A stopped run left the ending of game 4 unfinished; it would be finished first: its records written, the "
+        "hall of fame rewritten, rilo4 and log4 deleted.",
+        "  score.dat record 1, Ann: 2 won, 0 lost.",
+        "  score.dat record 3, Zoe: 0 won, 1 lost.",
+        "Game 5 has one player left in: it would end. Winning: Cy; losing: Ann.",
+        "  score.dat record 1, Ann: 2 won, 1 lost.",
+        "  score.dat record 4, Cy: 1 won, 0 lost.",
+        "In all: 0 waiting games expire, 0 players are put out, 1 game ends with a result and 0 without, "
+        "3 score records are updated."]))
     # A journal that does not read whole is not acted on.
     files = {"rilomain.ctl": ctl(), "score.dat": score, "rilo4": ending(),
              "rilomain.jnl": journal(4, [(1, score_record("Ann", won=2))])[:-1]}
