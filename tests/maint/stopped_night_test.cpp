@@ -192,5 +192,43 @@ TEST_F(StoppedNight, AKillAtAnyChange) {
     }
 }
 
+TEST_F(StoppedNight, ABreakAtAnyConsoleLine) {
+    // SIGTERM, SIGINT and SIGHUP are a Ctrl-Break, acted on at the next console write: the
+    // usernum= lines, which all come before anything of their game is written.
+    int lines = 0;
+    {
+        TestDir dir;
+        StopAt = 0;
+        MakeNight();
+        pc::PowerOn(pc::Config{});
+        pc::SetStdOutSink([&lines](std::string_view text) { lines += text == "\r\n" ? 0 : 1; });
+        try {
+            Main({});
+        } catch (const pc::ProgramExit&) {
+        }
+        pc::SetStdOutSink(nullptr);
+    }
+    ASSERT_GT(lines, 5);
+    for (int n = 0; n < lines; ++n) {
+        TestDir dir;
+        StopAt = 0;
+        MakeNight();
+        pc::PowerOn(pc::Config{});
+        int written = 0, status = 0;
+        if (n == 0) pc::RaiseBreak();
+        pc::SetStdOutSink([&written, n](std::string_view) {
+            if (++written == n) pc::RaiseBreak();
+        });
+        try {
+            Main({});
+        } catch (const pc::ProgramExit& e) {
+            status = e.code;
+        }
+        pc::SetStdOutSink(nullptr);
+        EXPECT_EQ(status, 255) << "break after console write " << n;
+        ExpectRerunEndsAsTheWholeNight(n);
+    }
+}
+
 }  // namespace
 }  // namespace maint
