@@ -1,5 +1,7 @@
 #include "maint/file_rewrite.h"
 
+#include <functional>
+#include <set>
 #include <string>
 
 #include "pc/program.h"
@@ -9,17 +11,24 @@ namespace {
 
 pc::dos::Handle PendingHandle = -1;
 std::string PendingFile;  // the host name of the new file
+std::set<std::string, std::less<>> Tidied;  // names whose leftovers are gone
+int Removed = 0;
 
 }  // namespace
 
 void StartRewrites() {
     PendingHandle = -1;
     PendingFile.clear();
+    Tidied.clear();
+    Removed = 0;
     pc::AddExitProc(AbandonRewrite);
 }
 
+int LeftoversRemoved() { return Removed; }
+
 void BeginRewrite(TextOut& out, std::string_view name) {
     AbandonRewrite();
+    if (Tidied.insert(std::string(name)).second) Removed += pc::dos::RemoveLeftoversBeside(name);
     out.name = std::string(name);
     out.length = 0;
     if (const int err = pc::dos::CreateBeside(name, out.handle, PendingFile)) pc::RunError(err, name);

@@ -62,6 +62,7 @@ void WritePlayer(TextOut& out, const PlayerState& p) {
 }  // namespace
 
 std::string GameFileName(int number) { return "rilo" + std::to_string(number); }
+std::string GameLogName(int number) { return "log" + std::to_string(number); }
 
 std::string HoldingText(int32_t holding) { return std::to_string(holding); }
 

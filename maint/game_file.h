@@ -53,6 +53,8 @@ struct GameState {
 
 // "rilo" and the game number.
 std::string GameFileName(int number);
+// "log" and the game number: the game's log, deleted when the game ends.
+std::string GameLogName(int number);
 
 // Reads the whole game from the start of `in`. A player count above 4 or a holding count above
 // 26 is a range error (201) at its line, before anything of the game has been acted on.

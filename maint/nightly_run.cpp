@@ -1,10 +1,14 @@
 #include "maint/nightly_run.h"
 
 #include <array>
+#include <set>
 #include <utility>
+#include <vector>
 
 #include "maint/calendar.h"
 #include "maint/file_rewrite.h"
+#include "maint/game_ending.h"
+#include "maint/night_report.h"
 #include "maint/score.h"
 #include "pc/program.h"
 #include "screen/console.h"
@@ -34,9 +38,31 @@ bool OpenGame(TextIn& in, int number, int16_t& status) {
     return true;
 }
 
-// A maintained game read whole: status 2 and not held. False for any other file.
-bool ReadMaintainedGame(int number, GameState& game) {
+std::string_view Characters(const std::string& text, size_t from, size_t count) {
+    if (from > text.size()) return {};
+    return std::string_view(text).substr(from - 1, count);
+}
+
+bool Dry = false;
+std::set<int> GoneGames;  // dry run: the games the night has ended so far
+ScorePlan NightPlan;      // dry run: score.dat as the night so far would leave it
+
+// Puts out every player whose last turn is too old (pass 2).
+void RetireIdle(int number, GameState& game, bool tell) {
+    for (int i = 1; i <= game.playerCount; ++i) {
+        const int16_t age = Age(game.players[i].lastTurn);
+        if (age > ExpiryDays && game.players[i].outFlag == 0) {
+            if (tell) TellPutOut(number, game.players[i], age);
+            PutOut(game, i);
+        }
+    }
+}
+
+// A maintained game read whole: status 2 and not held. False for any other file. A dry run
+// sees the game as pass 2 would have left it, and not at all once the night has ended it.
+bool ReadMaintainedGame(int number, GameState& game, bool afterRetiring) {
     static TextIn in;
+    if (Dry && GoneGames.contains(number)) return false;
     int16_t status = 0;
     if (!OpenGame(in, number, status)) return false;
     CloseText(in);
@@ -45,7 +71,9 @@ bool ReadMaintainedGame(int number, GameState& game) {
     if (err) pc::RunError(err, GameFileName(number));
     ReadGame(in, game);
     CloseText(in);
-    return game.holdFlag != 'Y';
+    if (game.holdFlag == 'Y') return false;
+    if (Dry && afterRetiring) RetireIdle(number, game, false);
+    return true;
 }
 
 void DeleteGame(int number) {
@@ -53,26 +81,60 @@ void DeleteGame(int number) {
     if (const int err = pc::dos::Delete(name)) pc::RunError(err, name);
 }
 
-void DeleteGameLog(int number) { pc::dos::Delete(GameLogName(number)); }
-
-void RecordResults(const GameState& game) {
-    for (int i = 1; i <= game.playerCount; ++i) RecordResult(game.players[i].name, game.players[i].outFlag == 0);
+// Ends a game as one step: each player's result from his outFlag (none when `withResult` is
+// false), both hall-of-fame files, the game and its log deleted.
+void EndTheGame(int number, const GameState& game, bool overdue, bool withResult) {
+    GameEnding ending{number, {}};
+    ScorePlan& plan = Dry ? NightPlan : ending.results;
+    std::vector<int> records;
+    if (withResult)
+        for (int i = 1; i <= game.playerCount; ++i)
+            records.push_back(PlanResult(plan, game.players[i].name, game.players[i].outFlag == 0, Dry));
+    if (Dry) {
+        GoneGames.insert(number);
+        TellEnded(number, game, overdue, plan, records);
+        return;
+    }
+    WriteJournal(ending);
+    TellEnded(number, game, overdue, plan, records);
+    FinishEnding(ending);
 }
 
-std::string_view Characters(const std::string& text, size_t from, size_t count) {
-    if (from > text.size()) return {};
-    return std::string_view(text).substr(from - 1, count);
+// Where the hall-of-fame paths must not lead.
+std::vector<std::string> OwnFileNames() {
+    std::vector<std::string> names = {std::string(ScoreFileName), std::string(ControlFileName),
+                                      std::string(JournalFileName)};
+    for (int n = 1; n <= LastGame; ++n) {
+        names.push_back(GameFileName(n));
+        names.push_back(GameLogName(n));
+    }
+    return names;
+}
+
+void RefuseHallOnOwnFile(std::string_view path, int line) {
+    const std::string own = OwnFileAt(path);
+    if (own.empty()) return;
+    pc::StdErrWrite("rilomain: " + std::string(ControlFileName) + " line " + std::to_string(line) +
+                    ": the hall-of-fame path '" + pc::Printable(path) + "' is the game's own file " + own +
+                    "; nothing was changed\n");
+    pc::Terminate(HallPathRefused);
 }
 
 }  // namespace
 
-std::string GameLogName(int number) { return "log" + std::to_string(number); }
+void StartNight(bool dryRun) {
+    Dry = dryRun;
+    GoneGames.clear();
+    NightPlan = {};
+}
 
 bool ReadControlFile() {
     static TextIn in;
     const int err = OpenText(in, ControlFileName);
     if (err == pc::runerror::kFileNotFound) {
         screen::console::ConsoleWriteLine("Rilomain.ctl is missing");
+        pc::StdErrWrite("rilomain: no " + std::string(ControlFileName) + " in " +
+                        pc::Printable(pc::dos::CurrentDirectory()) + "; run rilomain in the game's directory\n");
         return false;
     }
     if (err) pc::RunError(err, ControlFileName);
@@ -80,7 +142,28 @@ bool ReadControlFile() {
     HallTextPath = ReadText(in, 255);
     HallAnsiPath = ReadText(in, 255);
     CloseText(in);
+    RefuseHallOnOwnFile(HallTextPath, 2);
+    RefuseHallOnOwnFile(HallAnsiPath, 3);
     return true;
+}
+
+std::string OwnFileAt(std::string_view path) {
+    if (path.empty()) return {};
+    static const std::vector<std::string> own = OwnFileNames();
+    const int found = pc::dos::FirstSameFile(path, own);
+    return found < 0 ? std::string() : own[static_cast<size_t>(found)];
+}
+
+void FinishStoppedEnding() {
+    GameEnding stopped;
+    if (!ReadJournal(stopped)) return;
+    TellStoppedEnding(stopped.game, stopped.results);
+    if (!Dry) {
+        FinishEnding(stopped);
+        return;
+    }
+    NightPlan = stopped.results;
+    GoneGames.insert(stopped.game);
 }
 
 int16_t Age(std::string_view date) { return static_cast<int16_t>(DayNumber(TodayText()) - DayNumber(date)); }
@@ -97,7 +180,10 @@ void ExpireWaitingGames() {
         ReadText(in, 255);
         const std::string waitingSince = ReadText(in, 255);
         CloseText(in);
-        if (Age(waitingSince) > ExpiryDays) DeleteGame(n);
+        const int16_t age = Age(waitingSince);
+        if (age <= ExpiryDays) continue;
+        if (!Dry) DeleteGame(n);
+        TellExpired(n, waitingSince, age);
     }
 }
 
@@ -105,43 +191,41 @@ void RetireIdlePlayers() {
     static GameState game;
     static TextOut out;
     for (int n = 1; n <= LastGame; ++n) {
-        if (!ReadMaintainedGame(n, game)) continue;
-        for (int i = 1; i <= game.playerCount; ++i)
-            if (Age(game.players[i].lastTurn) > ExpiryDays && game.players[i].outFlag == 0) PutOut(game, i);
+        if (!ReadMaintainedGame(n, game, false)) continue;
+        RetireIdle(n, game, true);
         // Every holding is checked before the new file is begun, so a damaged one never
         // leaves anything behind; WriteGame checks again as it writes.
         for (int i = 1; i <= game.playerCount; ++i)
             for (int k = 1; k <= game.players[i].holdingCount; ++k)
-                if (HoldingIsDamaged(game.players[i].holdings[k])) StopForDamagedHolding();
-        BeginRewrite(out, GameFileName(n));
-        WriteGame(out, game);
-        FinishRewrite(out);
+                if (HoldingIsDamaged(game.players[i].holdings[k])) {
+                    if (!Dry) StopForDamagedHolding();
+                    TellDamaged(n);
+                    pc::Terminate(0);
+                }
+        if (!Dry) {
+            BeginRewrite(out, GameFileName(n));
+            WriteGame(out, game);
+            FinishRewrite(out);
+        }
+        TellRewritten(n);
     }
 }
 
 void EndDesertedGames() {
     static GameState game;
     for (int n = 1; n <= LastGame; ++n) {
-        if (!ReadMaintainedGame(n, game)) continue;
+        if (!ReadMaintainedGame(n, game, true)) continue;
         int stillIn = 0;
         for (int i = 1; i <= game.playerCount; ++i)
             if (game.players[i].outFlag == 0) ++stillIn;
-        if (stillIn == 0) {
-            DeleteGame(n);
-            DeleteGameLog(n);
-        } else if (stillIn == 1) {
-            RecordResults(game);
-            WriteHallOfFame();
-            DeleteGame(n);
-            DeleteGameLog(n);
-        }
+        if (stillIn <= 1) EndTheGame(n, game, false, stillIn == 1);
     }
 }
 
 void EndOverdueGames() {
     static GameState game;
     for (int n = 1; n <= LastGame; ++n) {
-        if (!ReadMaintainedGame(n, game)) continue;
+        if (!ReadMaintainedGame(n, game, true)) continue;
         if (game.endDay == 0 || DayNumber(TodayText()) <= game.endDay) continue;
         std::array<int16_t, MaxPlayers + 1> worth = {};
         for (int i = 1; i <= game.playerCount; ++i) worth[i] = Worth(game.players[i]);
@@ -149,10 +233,7 @@ void EndOverdueGames() {
         for (int i = 2; i <= game.playerCount; ++i)
             if (worth[i] > best) best = worth[i];
         for (int i = 1; i <= game.playerCount; ++i) game.players[i].outFlag = worth[i] == best ? 0 : 1;
-        DeleteGame(n);
-        DeleteGameLog(n);
-        RecordResults(game);
-        WriteHallOfFame();
+        EndTheGame(n, game, true, true);
     }
 }
 

@@ -11,14 +11,25 @@ namespace maint {
 
 inline constexpr std::string_view ControlFileName = "rilomain.ctl";
 inline constexpr int LastGame = 99;
+// The exit status when a hall-of-fame path names one of the game's own files: apart from every
+// run-time error number, and the configuration error of sysexits.h.
+inline constexpr int HallPathRefused = 78;
 
 // From the control file: a waiting game, or a player's last turn, older than this many days
 // has expired.
 extern int16_t ExpiryDays;
 
+// Start-up: a dry run goes through the passes as the real one does and changes nothing.
+void StartNight(bool dryRun);
+
 // Reads the control file into ExpiryDays, HallTextPath and HallAnsiPath. False (after the
-// console line "Rilomain.ctl is missing") when there is none.
+// console line "Rilomain.ctl is missing", and the directory on standard error) when there is
+// none. A hall-of-fame path onto one of the game's own files ends the run before anything is
+// changed, with a message on standard error and HallPathRefused.
 bool ReadControlFile();
+
+// Finishes the ending of a game that a stopped run left in the journal.
+void FinishStoppedEnding();
 
 void ExpireWaitingGames();  // pass 1
 void RetireIdlePlayers();   // pass 2
@@ -33,6 +44,7 @@ void SortHoldings(GameState& game);
 int16_t HoldingKey(int32_t holding);
 int16_t Worth(const PlayerState& player);
 
-std::string GameLogName(int number);
+// The game's own file that writing `path` would overwrite, as the game names it; empty when none.
+std::string OwnFileAt(std::string_view path);
 
 }  // namespace maint

@@ -1,20 +1,26 @@
 #include "maint/rilomain.h"
 
 #include "maint/file_rewrite.h"
+#include "maint/night_report.h"
 #include "maint/nightly_run.h"
 #include "pc/program.h"
 #include "screen/console.h"
 
 namespace maint {
 
-void Main() {
+void Main(const NightOptions& options) {
     screen::console::StartConsole();
     StartRewrites();
+    StartNight(options.dryRun);
+    StartReport(options.dryRun ? Telling::DryRun : options.verbose ? Telling::Summary : Telling::Nothing);
     if (!ReadControlFile()) pc::Terminate(0);
+    TellControlFile();
+    FinishStoppedEnding();
     ExpireWaitingGames();
     RetireIdlePlayers();
     EndDesertedGames();
     EndOverdueGames();
+    TellNightDone();
     pc::Terminate(0);
 }
 

@@ -3,6 +3,11 @@
 
 namespace maint {
 
-void Main();  // the whole run; ends through pc::Terminate on the orderly stops and errors
+struct NightOptions {
+    bool dryRun = false;   // tell on standard output what the night would do, change nothing
+    bool verbose = false;  // sum the run up on standard error
+};
+
+void Main(const NightOptions& options);  // the whole run; ends through pc::Terminate
 
 }  // namespace maint

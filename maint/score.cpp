@@ -109,13 +109,64 @@ void FinishHallFile(TextOut& out, const std::string& path) {
         FinishRewrite(out);
 }
 
-// What FindPlayer learnt on a scan that ran to the end: the first free record, for FreeSlot.
-struct ScanMemo {
-    pc::dos::Handle file = -1;
-    uint32_t size = 0;
-    int firstFree = 0;
+// score.dat as a plan would leave it, read from its first record: the file's records with the
+// planned ones in their places, then the planned ones past its end.
+struct PlannedScan {
+    const ScorePlan* plan;
+    RecordScan file;
+    bool hasFile = false;
+    std::map<int, std::array<unsigned char, ScoreRecordSize>>::const_iterator planned;
+    int number = 0;
 };
-ScanMemo LastFullScan;
+
+void StartPlannedScan(PlannedScan& scan, const ScorePlan& plan, pc::dos::Handle file) {
+    scan.plan = &plan;
+    scan.hasFile = file >= 0;
+    if (scan.hasFile) StartScan(scan.file, file);
+    scan.planned = plan.records.begin();
+    scan.number = 0;
+}
+
+const unsigned char* NextPlannedRecord(PlannedScan& scan) {
+    const unsigned char* bytes = scan.hasFile ? NextRecord(scan.file) : nullptr;
+    if (bytes == nullptr) scan.hasFile = false;
+    const int number = scan.number + 1;
+    if (scan.planned != scan.plan->records.end() && scan.planned->first == number) {
+        bytes = scan.planned->second.data();
+        ++scan.planned;
+    }
+    if (bytes != nullptr) scan.number = number;
+    return bytes;
+}
+
+// The number of the first record named `name` (cut to 61), 0 when none, with the console line
+// "usernum=N". A scan that runs to the end also tells the first free record and the count.
+int FindPlayer(PlannedScan& scan, std::string_view name, bool quiet, unsigned char* found, int& firstFree,
+               int& count) {
+    name = name.substr(0, std::min(name.size(), ScoreNameLength));
+    int number = 0;
+    firstFree = 0;
+    while (const unsigned char* bytes = NextPlannedRecord(scan)) {
+        const std::string_view stored = StoredName(bytes);
+        if (stored == name) {
+            number = scan.number;
+            std::memcpy(found, bytes, ScoreRecordSize);
+            break;
+        }
+        if (firstFree == 0 && stored == FreeRecordName) firstFree = scan.number;
+    }
+    count = scan.number;
+    if (!quiet) screen::console::ConsoleWriteLine("usernum=" + std::to_string(number));
+    return number;
+}
+
+// The first free record ("***"), else one past the last. FindPlayer's scan for the new name just
+// went through every record, so it saw the first free one: its line is written without a
+// second scan.
+int FreeSlot(int firstFree, int count, bool quiet) {
+    if (!quiet) screen::console::ConsoleWriteLine("usernum=" + std::to_string(firstFree));
+    return firstFree > 0 ? firstFree : count + 1;
+}
 
 }  // namespace
 
@@ -132,66 +183,49 @@ ScoreRecord DecodeScoreRecord(const unsigned char* bytes) {
     return {std::string(StoredName(bytes)), bytes[62], bytes[63]};
 }
 
-int FindPlayer(pc::dos::Handle file, std::string_view name) {
-    name = name.substr(0, std::min(name.size(), ScoreNameLength));
-    static RecordScan scan;
-    LastFullScan = {};
-    StartScan(scan, file);
-    int found = 0, firstFree = 0;
-    while (const unsigned char* bytes = NextRecord(scan)) {
-        const std::string_view stored = StoredName(bytes);
-        if (stored == name) {
-            found = scan.number;
-            break;
-        }
-        if (firstFree == 0 && stored == FreeRecordName) firstFree = scan.number;
-    }
-    if (found == 0) LastFullScan = {file, scan.size, firstFree};
-    screen::console::ConsoleWriteLine("usernum=" + std::to_string(found));
-    return found;
-}
-
-int FreeSlot(pc::dos::Handle file) {
-    uint32_t size = 0;
-    if (const int err = pc::dos::FileSize(file, size)) pc::RunError(err, ScoreFileName);
-    int free = 0;
-    if (LastFullScan.file == file && LastFullScan.size == size) {
-        // The scan just made went through every record unchanged since: it saw the free one.
-        free = LastFullScan.firstFree;
-        screen::console::ConsoleWriteLine("usernum=" + std::to_string(free));
-    } else {
-        free = FindPlayer(file, FreeRecordName);
-    }
-    LastFullScan = {};
-    return free > 0 ? free : static_cast<int>(size / ScoreRecordSize) + 1;
-}
-
-void RecordResult(std::string_view name, bool won) {
+int PlanResult(ScorePlan& plan, std::string_view name, bool won, bool quiet) {
     pc::dos::Handle file = -1;
-    int err = pc::dos::Open(ScoreFileName, pc::dos::Access::ReadWrite, file);
-    if (err == pc::runerror::kFileNotFound) err = pc::dos::Create(ScoreFileName, file);
-    if (err) pc::RunError(err, ScoreFileName);
-
+    const int err = pc::dos::Open(ScoreFileName, pc::dos::Access::ReadWrite, file);
+    if (err != 0 && err != pc::runerror::kFileNotFound) pc::RunError(err, ScoreFileName);
+    static PlannedScan scan;
+    StartPlannedScan(scan, plan, file);
     std::array<unsigned char, ScoreRecordSize> bytes;
-    int number = FindPlayer(file, name);
+    int firstFree = 0, count = 0;
+    int number = FindPlayer(scan, name, quiet, bytes.data(), firstFree, count);
     if (number == 0) {
-        number = FreeSlot(file);
+        number = FreeSlot(firstFree, count, quiet);
         ScoreRecord record{std::string(name.substr(0, std::min(name.size(), ScoreNameLength)))};
         (won ? record.gamesWon : record.gamesLost) = 1;
         EncodeScoreRecord(record, bytes.data());
     } else {
-        const uint32_t at = static_cast<uint32_t>(number - 1) * ScoreRecordSize;
-        uint32_t got = 0;
-        if ((err = pc::dos::Seek(file, at)) || (err = pc::dos::Read(file, bytes.data(), ScoreRecordSize, got)))
-            pc::RunError(err, RecordPlace(number));
-        if (got < ScoreRecordSize) pc::RunError(pc::runerror::kDiskReadError, RecordPlace(number));
-        unsigned char& count = bytes[won ? 63 : 62];
-        if (count < 255) ++count;  // a full count stays full rather than wrapping to 0
+        unsigned char& games = bytes[won ? 63 : 62];
+        if (games < 255) ++games;  // a full count stays full rather than wrapping to 0
     }
-    const uint32_t at = static_cast<uint32_t>(number - 1) * ScoreRecordSize;
-    if ((err = pc::dos::Seek(file, at)) || (err = pc::dos::Write(file, bytes.data(), ScoreRecordSize)))
-        pc::RunError(err, RecordPlace(number));
+    plan.records[number] = bytes;
+    if (file >= 0) CloseFile(file, ScoreFileName);
+    return number;
+}
+
+void ApplyScorePlan(const ScorePlan& plan) {
+    if (plan.records.empty()) return;
+    pc::dos::Handle file = -1;
+    int err = pc::dos::Open(ScoreFileName, pc::dos::Access::ReadWrite, file);
+    if (err == pc::runerror::kFileNotFound) err = pc::dos::Create(ScoreFileName, file);
+    if (err) pc::RunError(err, ScoreFileName);
+    for (const auto& [number, bytes] : plan.records) {
+        const uint32_t at = static_cast<uint32_t>(number - 1) * ScoreRecordSize;
+        if ((err = pc::dos::Seek(file, at)) || (err = pc::dos::Write(file, bytes.data(), ScoreRecordSize)))
+            pc::RunError(err, RecordPlace(number));
+    }
+    // The records are on the disk before anything that relies on them (the game's deletion).
+    if ((err = pc::dos::Commit(file))) pc::RunError(err, ScoreFileName);
     CloseFile(file, ScoreFileName);
+}
+
+void RecordResult(std::string_view name, bool won) {
+    ScorePlan plan;
+    PlanResult(plan, name, won);
+    ApplyScorePlan(plan);
 }
 
 void WriteHallOfFame() {

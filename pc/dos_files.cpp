@@ -8,11 +8,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <set>
+#include <vector>
 
 #include "pc/program.h"
 
@@ -69,16 +73,55 @@ int MissingError(const std::string& path) {
     return runerror::kFileNotFound;
 }
 
-// Where a rewrite lands: the resolved name, through a symbolic link to the file it names.
-std::string TargetPath(std::string_view name) {
-    std::string path = HostPath(name);
-    struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        char real[PATH_MAX];
-        if (::realpath(path.c_str(), real) != nullptr) path = real;
+// Where a rewrite lands: the resolved name, through symbolic links to the file they name, also
+// when that file does not exist yet (the link is kept and the file made). Empty for a loop.
+std::string FollowLinks(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {  // the kernel's own limit on links followed
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        char link[PATH_MAX];
+        const ssize_t n = ::readlink(path.c_str(), link, sizeof link);
+        if (n <= 0 || n == static_cast<ssize_t>(sizeof link)) return path;
+        std::string to(link, static_cast<size_t>(n));
+        if (to[0] != '/') {
+            std::string dir, base;
+            SplitPath(path, dir, base);
+            to = dir + "/" + to;
+        }
+        path = std::move(to);
     }
-    return path;
+    return {};
 }
+
+std::string TargetPath(std::string_view name) { return FollowLinks(HostPath(name)); }
+
+// The hidden name of a new file beside `base`, before its six random characters: cut so that
+// the whole stays within the longest name a directory entry may have.
+constexpr size_t kRandomCharacters = 6;
+std::string FreshPrefix(const std::string& base) {
+    return "." + base.substr(0, std::min(base.size(), NAME_MAX - 2 - kRandomCharacters)) + ".";
+}
+
+bool IsFreshName(const std::string& entry, const std::string& prefix) {
+    if (entry.size() != prefix.size() + kRandomCharacters || entry.compare(0, prefix.size(), prefix) != 0) return false;
+    for (size_t i = prefix.size(); i < entry.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(entry[i]))) return false;
+    return true;
+}
+
+ChangeHook changeHook = nullptr;
+
+// The entries of each directory that look like fresh names (a dot, a name, a dot, six letters
+// or digits), listed once a run: the only ones a leftover can be among.
+std::map<std::string, std::vector<std::string>> freshLooking;
+
+bool LooksFresh(const std::string& entry) {
+    const size_t n = entry.size();
+    return n > kRandomCharacters + 2 && entry[0] == '.' && entry[n - kRandomCharacters - 1] == '.' &&
+           IsFreshName(entry, entry.substr(0, n - kRandomCharacters));
+}
+
+int Changing() { return changeHook ? changeHook() : 0; }
 
 int Track(int fd, Handle& handle) {
     openHandles.insert(fd);
@@ -154,6 +197,7 @@ int Open(std::string_view name, Access access, Handle& handle) {
 
 int Create(std::string_view name, Handle& handle) {
     handle = -1;
+    if (const int err = Changing()) return err;
     const std::string path = HostPath(name);
     if (path.empty()) return runerror::kPathNotFound;
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -164,11 +208,12 @@ int Create(std::string_view name, Handle& handle) {
 int CreateBeside(std::string_view name, Handle& handle, std::string& newName) {
     handle = -1;
     newName.clear();
+    if (const int err = Changing()) return err;
     const std::string target = TargetPath(name);
     if (target.empty()) return runerror::kPathNotFound;
     std::string dir, base;
     SplitPath(target, dir, base);
-    std::string pattern = dir + "/." + base + ".XXXXXX";
+    std::string pattern = dir + "/" + FreshPrefix(base) + std::string(kRandomCharacters, 'X');
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) return errno == ENOENT ? runerror::kPathNotFound : DosError(errno, Op::Open);
     struct stat st;
@@ -202,6 +247,7 @@ int Read(Handle handle, void* buffer, uint32_t count, uint32_t& got) {
 
 int Write(Handle handle, const void* data, uint32_t count) {
     if (!openHandles.contains(handle)) return runerror::kInvalidHandle;
+    if (const int err = Changing()) return err;
     const auto* p = static_cast<const char*>(data);
     uint32_t done = 0;
     while (done < count) {
@@ -232,6 +278,7 @@ int FileSize(Handle handle, uint32_t& size) {
 
 int Commit(Handle handle) {
     if (!openHandles.contains(handle)) return runerror::kInvalidHandle;
+    if (const int err = Changing()) return err;
     if (::fsync(handle) != 0 && errno != EINVAL && errno != EROFS) return DosError(errno, Op::Write);
     return 0;
 }
@@ -244,6 +291,7 @@ int Close(Handle handle) {
 }
 
 int Delete(std::string_view name) {
+    if (const int err = Changing()) return err;
     const std::string path = HostPath(name);
     if (path.empty()) return runerror::kFileNotFound;
     struct stat st;
@@ -253,6 +301,7 @@ int Delete(std::string_view name) {
 }
 
 int Rename(std::string_view from, std::string_view to) {
+    if (const int err = Changing()) return err;
     const std::string source = HostPath(from);
     const std::string target = TargetPath(to);
     if (source.empty() || target.empty()) return runerror::kFileNotFound;
@@ -260,6 +309,87 @@ int Rename(std::string_view from, std::string_view to) {
         return errno == ENOENT ? MissingError(source) : DosError(errno, Op::Open);
     return 0;
 }
+
+int RemoveLeftoversBeside(std::string_view name) {
+    const std::string target = TargetPath(name);
+    if (target.empty()) return 0;
+    std::string dir, base;
+    SplitPath(target, dir, base);
+    auto listed = freshLooking.find(dir);
+    if (listed == freshLooking.end()) {
+        listed = freshLooking.emplace(dir, std::vector<std::string>{}).first;
+        if (DIR* d = ::opendir(dir.c_str())) {
+            while (const dirent* e = ::readdir(d))
+                if (LooksFresh(e->d_name)) listed->second.push_back(e->d_name);
+            ::closedir(d);
+        }
+    }
+    const std::string prefix = FreshPrefix(base);
+    int removed = 0;
+    std::erase_if(listed->second, [&](const std::string& entry) {
+        if (!IsFreshName(entry, prefix)) return false;
+        const std::string path = dir + "/" + entry;
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || Changing() != 0) return false;
+        if (::unlink(path.c_str()) != 0) return false;
+        ++removed;
+        return true;
+    });
+    return removed;
+}
+
+int FirstSameFile(std::string_view name, const std::vector<std::string>& others) {
+    const std::string a = TargetPath(name);
+    if (a.empty()) return -1;
+    struct stat sa, sb;
+    const bool hasA = ::stat(a.c_str(), &sa) == 0;
+    std::string dirA, baseA;
+    SplitPath(a, dirA, baseA);
+    struct stat da;
+    const bool hasDirA = ::stat(dirA.c_str(), &da) == 0;
+    // One listing of each directory serves the case-insensitive lookups of all the others.
+    std::map<std::string, std::vector<std::string>> listings;
+    for (size_t i = 0; i < others.size(); ++i) {
+        std::string dir, base;
+        SplitPath(others[i], dir, base);
+        std::string path = others[i];
+        if (::lstat(path.c_str(), &sb) != 0) {
+            auto listed = listings.find(dir);
+            if (listed == listings.end()) {
+                listed = listings.emplace(dir, std::vector<std::string>{}).first;
+                if (DIR* d = ::opendir(dir.c_str())) {
+                    while (const dirent* e = ::readdir(d)) listed->second.push_back(e->d_name);
+                    ::closedir(d);
+                }
+            }
+            for (const std::string& entry : listed->second)
+                if (::strcasecmp(entry.c_str(), base.c_str()) == 0) {
+                    path = dir + "/" + entry;
+                    break;
+                }
+        }
+        const std::string b = FollowLinks(path);
+        if (b.empty()) continue;
+        const bool hasB = ::stat(b.c_str(), &sb) == 0;
+        if (hasA || hasB) {
+            if (hasA && hasB && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino) return static_cast<int>(i);
+            continue;
+        }
+        std::string dirB, baseB;
+        SplitPath(b, dirB, baseB);
+        if (hasDirA && ::strcasecmp(baseA.c_str(), baseB.c_str()) == 0 && ::stat(dirB.c_str(), &sb) == 0 &&
+            sb.st_dev == da.st_dev && sb.st_ino == da.st_ino)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+std::string CurrentDirectory() {
+    char path[PATH_MAX];
+    return ::getcwd(path, sizeof path) != nullptr ? std::string(path) : std::string(".");
+}
+
+void SetChangeHook(ChangeHook hook) { changeHook = hook; }
 
 bool Exists(std::string_view name) {
     const std::string path = HostPath(name);
@@ -277,6 +407,7 @@ Date GetDate() {
 void ResetFiles() {
     for (int fd : openHandles) ::close(fd);
     openHandles.clear();
+    freshLooking.clear();
 }
 
 }  // namespace pc::dos

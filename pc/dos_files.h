@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pc::dos {
 
@@ -26,7 +27,24 @@ bool Exists(std::string_view name);
 // A new empty file, read and write, in the directory `name` resolves to, under a fresh name
 // returned in `newName`; it takes the permissions of `name` when that exists. Written in full
 // and then renamed over `name`, it replaces that file without ever leaving it half written.
+// Through a symbolic link (even one whose file is missing) it lands beside the linked file.
 int CreateBeside(std::string_view name, Handle& handle, std::string& newName);
+// Deletes the fresh files that CreateBeside for `name` made and a stopped program left behind,
+// and nothing else; the number deleted. A directory is looked through once a power-on.
+int RemoveLeftoversBeside(std::string_view name);
+
+// The first of `others` that writing `name` would write, -1 for none: the same file (device and
+// inode) where both exist, else the same entry of the same directory, its last part compared
+// ignoring case as names are looked up.
+int FirstSameFile(std::string_view name, const std::vector<std::string>& others);
+
+// The current directory, as a full path.
+std::string CurrentDirectory();
+
+// Tests: called before every call that changes a file (create, write, flush, rename, delete);
+// a non-zero answer fails that call with this error code. Unset in a real run.
+using ChangeHook = int (*)();
+void SetChangeHook(ChangeHook hook);
 
 // The host path a DOS name resolves to (as given, else a case-insensitive match in its directory).
 std::string HostPath(std::string_view name);

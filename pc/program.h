@@ -33,8 +33,12 @@ constexpr int kRangeCheck = 201;
 [[noreturn]] void Terminate(int code);
 void AddExitProc(std::function<void()> proc);
 
-// "Runtime error N at PLACE" on standard error, then Terminate(N).
+// "Runtime error N at PLACE" on standard error, then Terminate(N); PLACE as Printable shows it.
 [[noreturn]] void RunError(int code, std::string_view place);
+
+// `text` for a message: control bytes and bytes that are not UTF-8 written as \xNN, so that a
+// file name never reaches a terminal raw.
+std::string Printable(std::string_view text);
 
 // Ctrl-Break: raised by the host (SIGINT), acted on by the console at its next key read or write.
 void RaiseBreak();

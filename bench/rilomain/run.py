@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Times a night of rilomain: N full games (4 players, 26 holdings each, every one overdue, so
 every game ends and is counted) against a score file of R records, and prints how the time grows
-with games and with records.  Usage: run.py RILOMAIN"""
+with games and with records, the CPU time of the heavy night (99 games, 10,000 records; the
+target is 0.3 s) and the wall time its flushes to the disk add (the same night with fsync made a
+no-op by a preloaded shim).  Usage: run.py RILOMAIN"""
 import os
 import resource
 import shutil
@@ -30,7 +32,21 @@ def make_night(root, games, records):
             f.write(in_play(players, end_day=3000))
 
 
-def time_night(rilomain, games, records, repeats=3, where=None):
+NO_FLUSH = "int fsync(int fd) { (void)fd; return 0; }\nint fdatasync(int fd) { (void)fd; return 0; }\n"
+
+
+def no_flush_shim(where):
+    """A shared object that turns fsync into a no-op, or None without a C compiler."""
+    source, shim = os.path.join(where, "no_flush.c"), os.path.join(where, "no_flush.so")
+    with open(source, "w") as f:
+        f.write(NO_FLUSH)
+    for cc in ("cc", "gcc", "clang"):
+        if shutil.which(cc) and subprocess.run([cc, "-shared", "-fPIC", "-O2", "-o", shim, source]).returncode == 0:
+            return shim
+    return None
+
+
+def time_night(rilomain, games, records, repeats=3, where=None, preload=None):
     times, cpus = [], []
     with tempfile.TemporaryDirectory(dir=where) as tmp:
         source = os.path.join(tmp, "source")
@@ -39,6 +55,8 @@ def time_night(rilomain, games, records, repeats=3, where=None):
             work = os.path.join(tmp, f"run{r}")
             shutil.copytree(source, work)
             env = dict(os.environ, ASAN_OPTIONS="verify_asan_link_order=0")
+            if preload:
+                env["LD_PRELOAD"] = preload
             before = resource.getrusage(resource.RUSAGE_CHILDREN)
             start = time.perf_counter()
             run = subprocess.run(["faketime", DATE, rilomain], cwd=work, env=env, stdout=subprocess.DEVNULL)
@@ -67,8 +85,26 @@ def main():
     if os.path.isdir("/dev/shm"):
         print("in memory (/dev/shm, where a flush costs nothing): the run's own work")
         table(rilomain, "/dev/shm")
-    full, _ = time_night(rilomain, 99, 10000)
+    full, disk_cpu = time_night(rilomain, 99, 10000, repeats=5)
     print(f"a full night (99 games, 10,000 records): {full:.3f} s {'(under a second)' if full < 1 else '(OVER a second)'}")
+    # On the disk the kernel's own work for the files (allocating inodes, writing back) is
+    # charged to the run too, and varies with the file system's state; in memory it is the
+    # run's own work.
+    if os.path.isdir("/dev/shm"):
+        _, cpu = time_night(rilomain, 99, 10000, repeats=5, where="/dev/shm")
+        print(f"its CPU time in memory: {cpu:.3f} s {'(within 0.3 s)' if cpu <= 0.3 else '(OVER 0.3 s)'}; "
+              f"on the disk, with the kernel's work for the files: {disk_cpu:.3f} s")
+    else:
+        print(f"its CPU time: {disk_cpu:.3f} s {'(within 0.3 s)' if disk_cpu <= 0.3 else '(OVER 0.3 s)'}")
+    with tempfile.TemporaryDirectory() as tmp:
+        shim = no_flush_shim(tmp)
+        if shim is None:
+            print("the flushes' wall time: not measured (no C compiler for the no-fsync shim)")
+            return
+        unflushed, _ = time_night(rilomain, 99, 10000, repeats=5, preload=shim)
+        # 99 game rewrites, and per ending game its journal, score.dat and both hall-of-fame files.
+        print(f"the wall time its 495 flushes add on {tempfile.gettempdir()}: {(full - unflushed) * 1000:.1f} ms "
+              f"({full * 1000:.1f} ms with them, {unflushed * 1000:.1f} ms without; the journal's own are 198 of them)")
 
 
 if __name__ == "__main__":

@@ -48,3 +48,15 @@ def waiting(since, note="Waiting for players"):
 def score_record(name, won=0, lost=0):
     raw = name.encode("latin-1")[:61]
     return bytes([len(raw)]) + raw + b"\0" * (61 - len(raw)) + bytes([lost, won])
+
+
+def journal(game, records=()):
+    """rilomain.jnl as rilomain writes it: a tag, the game, the record count, each record's number
+    (4 bytes, least significant first) and 64 bytes, then an FNV-1a checksum of what precedes."""
+    out = b"RILOJNL\x01" + bytes([game, len(records)])
+    for number, record in records:
+        out += number.to_bytes(4, "little") + record
+    checksum = 2166136261
+    for b in out:
+        checksum = ((checksum ^ b) * 16777619) & 0xFFFFFFFF
+    return out + checksum.to_bytes(4, "little")

@@ -8,10 +8,13 @@ import shutil
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from gamefile import CRLF, in_play, player, put_out, score_record, waiting  # noqa: E402
+from gamefile import CRLF, in_play, journal, player, put_out, score_record, waiting  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TODAY = "1993-07-15 12:00:00"  # 07/15/93, day 3117
+
+DAY_ZERO = ("Today (03/04/01) is in the year 2000 or later: the game's calendar reads MM/DD/YY as 19YY, so today "
+            "is day 0 to it and no game or player can expire and no time limit can pass.")
 
 TITLE = b"                Zandervale Hall of Fame          "
 RULE = b"                -----------------------          "
@@ -39,17 +42,24 @@ def hall_ansi(rows):
 
 
 def write_case(name, before, after, status=0, stdout="", stderr="", date=TODAY, modes=None, as_user=False,
-               file_size_limit=None):
+               file_size_limit=None, then=None, after2=None, **extra):
+    """extra: args (the command line), dirs (empty folders to make), links and hardlinks (made in
+    the copy, name: target), links_after (the links expected after, when they are not `links`),
+    workdir (the game directory's own name)."""
     root = os.path.join(HERE, "cases", name)
     shutil.rmtree(root, ignore_errors=True)
-    for side, files in (("before", before), ("after", after)):
+    sides = (("before", before), ("after", after)) + ((("after2", after2),) if after2 is not None else ())
+    for side, files in sides:
         os.makedirs(os.path.join(root, side))
         for fname, data in files.items():
+            os.makedirs(os.path.dirname(os.path.join(root, side, fname)), exist_ok=True)
             with open(os.path.join(root, side, fname), "wb") as f:
                 f.write(data)
-    meta = dict(date=date, status=status, stdout=stdout, stderr=stderr, modes=modes or {}, as_user=as_user)
+    meta = dict(date=date, status=status, stdout=stdout, stderr=stderr, modes=modes or {}, as_user=as_user, **extra)
     if file_size_limit:
         meta["file_size_limit"] = file_size_limit
+    if then is not None:
+        meta["then"] = dict(dict(status=0, stdout="", stderr=""), **then)
     with open(os.path.join(root, "case.json"), "w") as f:
         json.dump(meta, f, indent=2)
         f.write("\n")
@@ -95,13 +105,15 @@ def night():
     usernums = [1, 0, 2, 3, 0, 0, 1, 0, 0]
     write_case("night", before, after, stdout="".join(f"usernum={n}\n" for n in usernums),
                modes={"rilo5": "0640", "hall.txt": "0604"})
+    return before, after, "".join(f"usernum={n}\n" for n in usernums)
 
 
 def small_cases():
     game = in_play([player("Ann"), player("Ben")])
     # The control file is gone: nothing is touched.
     write_case("missing-control-file", {"rilo1": waiting("01/01/90"), "rilo2": game},
-               {"rilo1": waiting("01/01/90"), "rilo2": game}, stdout="Rilomain.ctl is missing\n")
+               {"rilo1": waiting("01/01/90"), "rilo2": game}, stdout="Rilomain.ctl is missing\n",
+               stderr="rilomain: no rilomain.ctl in {dir}; run rilomain in the game's directory\n")
 
     # A damaged holding stops the run; the game keeps its bytes, later games are not reached.
     damaged = in_play([player("Ann", holdings=[100000000, 99999999]), player("Ben", last_turn="01/01/90")])
@@ -143,16 +155,31 @@ def small_cases():
     files["rilo3"] = in_play([player("Cy", out=1), player("Di", out=1)])
     files["log3"] = b"log\r\n"
     write_case("year-2001", files, after, date="2001-03-04 10:00:00")
+    # -v says why nothing expired.
+    write_case("year-2001-told", files, after, date="2001-03-04 10:00:00", args=["-v"], stderr=(
+        "rilomain: {dir} on 03/04/01: 0 waiting games expired, 0 players put out, 2 games rewritten, 0 games ended "
+        "with a result and 1 without, 0 score records written.\n" + "rilomain: " + DAY_ZERO + "\n"))
 
-    # The disk fills while the hall of fame is written: the old one stays whole, no new file
-    # is left behind; the results already counted stay counted.
+    # A file-size limit stops the run while the hall of fame is written, as a full disk does: the
+    # old hall stays whole, no new file is left behind, the records are counted and the game's
+    # ending waits in the journal. The next run finishes it without counting anything again.
     regulars = [score_record(f"Regular {i:03d}", won=1) for i in range(200)]
     score = score_record("Ann", won=1) + score_record("Ben", lost=2) + b"".join(regulars)
     files = {"rilomain.ctl": ctl(), "score.dat": score, "hall.txt": b"the old hall\r\n",
              "rilo2": in_play([player("Ann"), player("Ben", out=1)])}
-    after = dict(files, **{"score.dat": score_record("Ann", won=2) + score_record("Ben", lost=3) + b"".join(regulars)})
-    write_case("disk-full-hall-of-fame", files, after, status=101, stdout="usernum=1\nusernum=2\n",
-               stderr="Runtime error 101 at hall.txt\n", file_size_limit=8192)
+    counted = score_record("Ann", won=2) + score_record("Ben", lost=3) + b"".join(regulars)
+    after = dict(files, **{"score.dat": counted,
+                           "rilomain.jnl": journal(2, [(1, score_record("Ann", won=2)), (2, score_record("Ben", lost=3))])})
+    rows = [("Ann", 2, 0), ("Ben", 0, 3)] + [(f"Regular {i:03d}", 1, 0) for i in range(200)]
+    finished = {"rilomain.ctl": ctl(), "score.dat": counted, "hall.txt": hall_text(rows), "hall.ans": hall_ansi(rows)}
+    summary = "rilomain: {dir} on 07/15/93: %s0 waiting games expired, 0 players put out, %s rewritten, %s ended with a "
+    write_case("disk-full-hall-of-fame", files, after, status=101, stdout="usernum=1\nusernum=2\n", args=["-v"],
+               stderr="Runtime error 101 at hall.txt\n" + summary % ("", "1 game", "1 game") +
+               "result and 0 without, 2 score records written; the run stopped before its end: run it again once the "
+               "cause is put right.\n", file_size_limit=8192, after2=finished,
+               then={"args": ["-v"], "stderr": summary % ("finished the ending of a game that a stopped run had left; ",
+                                                          "0 games", "0 games") +
+                     "result and 0 without, 2 score records written.\n"})
 
     # An overdue game where nobody has more than nothing: the player put out earlier wins too.
     game = in_play([player("Out Earlier", cash=0, out=1), player("Broke", cash=-50), player("Zero", cash=0)],
@@ -197,6 +224,137 @@ def small_cases():
     write_case("loose-game-file", files, {"rilomain.ctl": ctl(expiry=30000), "rilo1": b"\r\n".join(fixed) + b"\r\n"})
 
 
+def ending(first="Ann", second="Ben"):
+    """A game that ends tonight with one player left: the first wins, the second loses."""
+    return in_play([player(first), player(second, out=1)])
+
+
+def told_cases(night_before, night_after, night_stdout):
+    """What the operator is told, and the safety of a stopped or mistaken night: one case each."""
+    # -n: what the night would do, and nothing changed.
+    dry = [
+        "rilomain --dry-run in {dir}: what tonight's run would do. Nothing is changed.",
+        "Today is 07/15/93, day 3117; a waiting game or a player's last turn expires after 10 days.",
+        "Game 2 has waited for players since '07/04/93' (11 days): it would be deleted.",
+        "Game 10 has waited for players since '07/01/93' (14 days): it would be deleted.",
+        "Game 12 has waited for players since '' (3117 days): it would be deleted.",
+        "Game 5: Hank would be put out (last turn '07/04/93', 11 days ago).",
+        "Game 6: Carl would be put out (last turn '06/01/93', 44 days ago).",
+        "Game 7: Max would be put out (last turn '06/01/93', 44 days ago).",
+        "Game 7: Ned would be put out (last turn '', 3117 days ago).",
+        "Game 6 has one player left in: it would end. Winning: Alice; losing: Carl.",
+        "  score.dat record 1, Alice: 3 won, 1 lost.",
+        "  score.dat record 2, Carl: 0 won, 1 lost.",
+        "Game 7 has no player left in: it would be deleted without a result.",
+        "Game 8 is past its time limit (day 3116): it would end. Winning: Bob and Dora; losing: Alice and "
+        "Esmeralda Quickfingers-Longname.",
+        "  score.dat record 1, Alice: 3 won, 2 lost.",
+        "  score.dat record 3, Bob: 255 won, 0 lost.",
+        "  score.dat record 4, Dora: 1 won, 0 lost.",
+        "  score.dat record 5, Esmeralda Quickfingers-Longname: 0 won, 1 lost.",
+        "In all: 3 waiting games expire, 4 players are put out, 2 games end with a result and 1 without, "
+        "5 score records are updated.",
+    ]
+    write_case("dry-run", night_before, dict(night_before), args=["-n"], stdout="".join(l + "\n" for l in dry))
+    # -v: the same night for real, summed up on standard error.
+    write_case("verbose", night_before, night_after, args=["-v"], stdout=night_stdout, stderr=(
+        "rilomain: {dir} on 07/15/93: 3 waiting games expired, 4 players put out, 5 games rewritten, 2 games ended "
+        "with a result and 1 without, 5 score records written.\n"))
+
+    # A journal left by a stopped run is finished before the passes, without counting again; with
+    # the plain hall on standard output, the finished list is shown there once more.
+    score = score_record("Ann", won=1) + score_record("Bob", lost=1)
+    files = {"rilomain.ctl": ctl(text=""), "score.dat": score, "rilo4": ending("Ann", "Zoe"), "log4": b"log\r\n",
+             "rilomain.jnl": journal(4, [(1, score_record("Ann", won=2)), (3, score_record("Zoe", lost=1))]),
+             "rilo5": ending("Cy", "Ann")}
+    finished = [("Ann", 2, 0), ("Bob", 0, 1), ("Zoe", 0, 1)]
+    final = [("Ann", 2, 1), ("Bob", 0, 1), ("Zoe", 0, 1), ("Cy", 1, 0)]
+    shown = lambda rows: hall_text(rows).replace(b"\r\n", b"\n").decode("latin-1")  # noqa: E731
+    write_case("journal-finished-first", files,
+               {"rilomain.ctl": ctl(text=""), "score.dat": b"".join(score_record(n, won=w, lost=l) for n, w, l in final),
+                "hall.ans": hall_ansi(final)},
+               stdout=shown(finished) + "usernum=0\nusernum=0\nusernum=1\n" + shown(final))
+    # The dry run tells what finishing it would write, and goes on from there.
+    write_case("dry-run-after-a-stop", files, dict(files), args=["-n"], stdout="".join(l + "\n" for l in [
+        "rilomain --dry-run in {dir}: what tonight's run would do. Nothing is changed.",
+        "Today is 07/15/93, day 3117; a waiting game or a player's last turn expires after 10 days.",
+        "A stopped run left the ending of game 4 unfinished; it would be finished first: its records written, the "
+        "hall of fame rewritten, rilo4 and log4 deleted.",
+        "  score.dat record 1, Ann: 2 won, 0 lost.",
+        "  score.dat record 3, Zoe: 0 won, 1 lost.",
+        "Game 5 has one player left in: it would end. Winning: Cy; losing: Ann.",
+        "  score.dat record 1, Ann: 2 won, 1 lost.",
+        "  score.dat record 4, Cy: 1 won, 0 lost.",
+        "In all: 0 waiting games expire, 0 players are put out, 1 game ends with a result and 0 without, "
+        "3 score records are updated."]))
+    # A journal that does not read whole is not acted on.
+    files = {"rilomain.ctl": ctl(), "score.dat": score, "rilo4": ending(),
+             "rilomain.jnl": journal(4, [(1, score_record("Ann", won=2))])[:-1]}
+    write_case("damaged-journal", files, dict(files), status=100, stderr="Runtime error 100 at rilomain.jnl\n")
+
+    # Files that stopped runs left beside the files this run replaces go, and only those.
+    leftovers = {".rilo5.AbC123": b"x" * 1000, ".rilo6.zz9ZZ9": b"x", ".hall.txt.Xy9Z8w": b"half a hall",
+                 ".rilomain.jnl.Q1w2E3": b"RILO", "sub/.hall.ans.K9k9K9": b"half"}
+    kept = {".rilo5.AbC12": b"5 characters", ".rilo5.AbC1234": b"7", ".hall.txt.ab-123": b"not ours",
+            ".score.dat.AbC123": b"never replaced", ".rilo6x.AbC123": b"no such file", "notes.txt": b"mine",
+            "sub/hall.ans.AbC123": b"not hidden"}
+    base = {"rilomain.ctl": ctl(ansi="sub/hall.ans"), "rilo5": in_play([player("Al"), player("Bea")]), "rilo6": ending()}
+    rows = [("Ann", 1, 0), ("Ben", 0, 1)]
+    write_case("leftovers-removed", dict(base, **leftovers, **kept),
+               dict(kept, **{"rilomain.ctl": base["rilomain.ctl"], "rilo5": base["rilo5"],
+                             "score.dat": score_record("Ann", won=1) + score_record("Ben", lost=1),
+                             "hall.txt": hall_text(rows), "sub/hall.ans": hall_ansi(rows)}),
+               args=["-v"], stdout="usernum=0\nusernum=0\n" * 2, stderr=(
+                   "rilomain: {dir} on 07/15/93: 0 waiting games expired, 0 players put out, 2 games rewritten, "
+                   "1 game ended with a result and 0 without, 2 score records written, 5 files left by a stopped "
+                   "run deleted.\n"))
+
+    # A dangling link keeps its link, and the file it names is made.
+    files = {"rilomain.ctl": ctl(), "rilo1": ending(), "halls/old.txt": b"kept"}
+    write_case("dangling-hall-link", files,
+               {"rilomain.ctl": ctl(), "halls/old.txt": b"kept", "halls/fame.txt": hall_text(rows),
+                "hall.ans": hall_ansi(rows), "score.dat": score_record("Ann", won=1) + score_record("Ben", lost=1)},
+               links={"hall.txt": "halls/fame.txt"}, stdout="usernum=0\nusernum=0\n" * 2)
+
+    # Names of 255 and 248 characters: the temporary names stay within what a directory allows.
+    text, ansi = "t" * 251 + ".txt", "a" * 244 + ".ans"
+    write_case("long-hall-names", {"rilomain.ctl": ctl(text=text, ansi=ansi), "rilo1": ending()},
+               {"rilomain.ctl": ctl(text=text, ansi=ansi), text: hall_text(rows), ansi: hall_ansi(rows),
+                "score.dat": score_record("Ann", won=1) + score_record("Ben", lost=1)},
+               stdout="usernum=0\nusernum=0\n" * 2)
+
+    # A hall-of-fame path onto one of the game's own files is refused before anything changes:
+    # by name, ignoring case, through another path, a symbolic link or a hard link.
+    game = {"score.dat": score, "rilo1": waiting("01/01/90"), "Rilo7": ending(), "log3": b"log\r\n"}
+    for label, text, ansi, line, own, extra in (
+            ("score", "score.dat", "hall.ans", 2, "score.dat", {}),
+            ("score-upper-case", "hall.txt", "SCORE.DAT", 3, "score.dat", {}),
+            ("game-other-case", "RILO7", "hall.ans", 2, "rilo7", {}),
+            ("game-not-there", "hall.txt", "rilo50", 3, "rilo50", {}),
+            ("log-another-path", "./sub/../LOG3", "hall.ans", 2, "log3", {"dirs": ["sub"]}),
+            ("control-file", "rilomain.ctl", "hall.ans", 2, "rilomain.ctl", {}),
+            ("journal", "hall.txt", "../games/rilomain.jnl", 3, "rilomain.jnl", {}),
+            ("symlink", "fame", "hall.ans", 2, "score.dat", {"links": {"fame": "score.dat"}}),
+            ("hard-link", "hall.txt", "fame.ans", 3, "score.dat", {"hardlinks": {"fame.ans": "score.dat"}})):
+        files = dict(game, **{"rilomain.ctl": ctl(text=text, ansi=ansi)})
+        path = text if line == 2 else ansi
+        after = dict(files, **({"fame.ans": score} if "hardlinks" in extra else {}))
+        write_case(f"refused-hall-{label}", files, after, status=78, stderr=(
+            f"rilomain: rilomain.ctl line {line}: the hall-of-fame path '{path}' is the game's own file {own}; "
+            "nothing was changed\n"), **extra)
+
+    # Unprintable bytes of a path are shown escaped; UTF-8 letters stay. The ending waits in the
+    # journal for the path to be put right.
+    path = b"no\x1bsuch\x7f/hall\xc3\xa9\xff.txt"
+    control = b"10\r\n" + path + b"\r\nhall.ans\r\n"
+    write_case("unprintable-path", {"rilomain.ctl": control, "rilo1": ending()},
+               {"rilomain.ctl": control, "rilo1": ending(),
+                "score.dat": score_record("Ann", won=1) + score_record("Ben", lost=1),
+                "rilomain.jnl": journal(1, [(1, score_record("Ann", won=1)), (2, score_record("Ben", lost=1))])},
+               status=3, stdout="usernum=0\nusernum=0\n" * 2,
+               stderr="Runtime error 3 at no\\x1bsuch\\x7f/hall\xc3\xa9\\xff.txt\n")
+
+
 if __name__ == "__main__":
-    night()
+    told_cases(*night())
     small_cases()

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Runs rilomain on a copy of a golden case's `before` directory under a fixed date and checks
-that it leaves exactly the `after` directory (names, bytes, kept permissions), standard output,
-standard error and exit status.  Usage: run_case.py RILOMAIN CASE_DIR"""
+that it leaves exactly the `after` directory (names, bytes, kept permissions, symbolic links),
+standard output, standard error and exit status; where the case says `then`, runs it once more
+and checks that against `after2`. "{dir}" in an expected output stands for the game's directory.
+Usage: run_case.py RILOMAIN CASE_DIR"""
 import difflib
 import json
 import os
@@ -13,8 +15,49 @@ import sys
 import tempfile
 
 
-def listing(root):
-    return {name: open(os.path.join(root, name), "rb").read() for name in sorted(os.listdir(root))}
+def listing(root, links=None):
+    """Every file under root by its relative name: its bytes, or for a symbolic link its target."""
+    files = {}
+    for top, dirs, names in os.walk(root):
+        for name in names + [d for d in dirs if os.path.islink(os.path.join(top, d))]:
+            path = os.path.join(top, name)
+            rel = os.path.relpath(path, root)
+            files[rel] = ("-> " + os.readlink(path)).encode() if os.path.islink(path) else open(path, "rb").read()
+    for name, target in (links or {}).items():
+        files[name] = ("-> " + target).encode()
+    return files
+
+
+def prepare(work, meta):
+    for d in meta.get("dirs", []):
+        os.makedirs(os.path.join(work, d), exist_ok=True)
+    for name, target in meta.get("links", {}).items():
+        os.symlink(target, os.path.join(work, name))
+    for name, target in meta.get("hardlinks", {}).items():
+        os.link(os.path.join(work, target), os.path.join(work, name))
+
+
+def check_run(run, want, work, failures, label):
+    if run.returncode != want["status"]:
+        failures.append(f"{label}exit status {run.returncode}, expected {want['status']}")
+    for stream, got in (("stdout", run.stdout), ("stderr", run.stderr)):
+        text = got.decode("latin-1")
+        expected = want[stream].replace("{dir}", work)
+        if text != expected:
+            diff = difflib.unified_diff(expected.splitlines(), text.splitlines(), "expected", "got", lineterm="")
+            failures.append(f"{label}{stream} differs:\n" + "\n".join(diff))
+
+
+def check_files(work, after, links, failures, label):
+    got, want = listing(work), listing(after, links)
+    if sorted(got) != sorted(want):
+        failures.append(f"{label}files {sorted(got)}, expected {sorted(want)}")
+    for name in sorted(set(got) & set(want)):
+        if got[name] != want[name]:
+            a, b = want[name].split(b"\n"), got[name].split(b"\n")
+            first = next((i for i, (x, y) in enumerate(zip(a, b)) if x != y), min(len(a), len(b)))
+            failures.append(f"{label}{name} differs from line {first + 1}: "
+                            f"expected {a[first:first + 2]!r}, got {b[first:first + 2]!r}")
 
 
 def main():
@@ -22,11 +65,12 @@ def main():
     meta = json.load(open(os.path.join(case, "case.json")))
     failures = []
     with tempfile.TemporaryDirectory() as tmp:
-        work = os.path.join(tmp, "games")
-        shutil.copytree(os.path.join(case, "before"), work)
+        work = os.path.join(tmp, meta.get("workdir", "games"))
+        shutil.copytree(os.path.join(case, "before"), work, symlinks=True)
+        prepare(work, meta)
         for name, mode in meta["modes"].items():
             os.chmod(os.path.join(work, name), int(mode, 8))
-        cmd = ["faketime", meta["date"], rilomain]
+        cmd = ["faketime", meta["date"], rilomain] + meta.get("args", [])
         env = dict(os.environ, TZ="UTC", ASAN_OPTIONS="verify_asan_link_order=0:detect_leaks=0")
         if meta["as_user"]:
             # The directory is not writable to the run, so no file in it can be deleted.
@@ -36,34 +80,27 @@ def main():
             os.chmod(work, 0o555)
         limit = meta.get("file_size_limit")
 
-        def full_disk():
-            # Writes past the limit fail as on a full disk (EFBIG), instead of killing the run.
-            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        def file_size_limit():
+            # SIGXFSZ as the shell leaves it: rilomain itself must turn the limit into an error.
+            signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
             resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
 
         run = subprocess.run(cmd, cwd=work, env=env, capture_output=True, timeout=60,
-                             preexec_fn=full_disk if limit else None)
+                             preexec_fn=file_size_limit if limit else None)
         os.chmod(work, 0o755)
-        if run.returncode != meta["status"]:
-            failures.append(f"exit status {run.returncode}, expected {meta['status']}")
-        for stream, got in (("stdout", run.stdout), ("stderr", run.stderr)):
-            text = got.decode("latin-1")
-            if text != meta[stream]:
-                diff = difflib.unified_diff(meta[stream].splitlines(), text.splitlines(), "expected", "got", lineterm="")
-                failures.append(f"{stream} differs:\n" + "\n".join(diff))
-        got, want = listing(work), listing(os.path.join(case, "after"))
-        if sorted(got) != sorted(want):
-            failures.append(f"files {sorted(got)}, expected {sorted(want)}")
-        for name in sorted(set(got) & set(want)):
-            if got[name] != want[name]:
-                a, b = want[name].split(b"\n"), got[name].split(b"\n")
-                first = next((i for i, (x, y) in enumerate(zip(a, b)) if x != y), min(len(a), len(b)))
-                failures.append(f"{name} differs from line {first + 1}: "
-                                f"expected {a[first:first + 2]!r}, got {b[first:first + 2]!r}")
+        check_run(run, meta, work, failures, "")
+        check_files(work, os.path.join(case, "after"), meta.get("links_after", meta.get("links")), failures, "")
         for name, mode in meta["modes"].items():
             path = os.path.join(work, name)
             if os.path.exists(path) and (os.stat(path).st_mode & 0o7777) != int(mode, 8):
                 failures.append(f"{name} has mode {oct(os.stat(path).st_mode & 0o7777)}, expected {mode}")
+        if "then" in meta:
+            again = meta["then"]
+            run = subprocess.run(["faketime", meta["date"], rilomain] + again.get("args", []), cwd=work, env=env,
+                                 capture_output=True, timeout=60)
+            check_run(run, again, work, failures, "rerun: ")
+            check_files(work, os.path.join(case, "after2"), meta.get("links_after", meta.get("links")), failures,
+                        "rerun: ")
     for f in failures:
         print(f)
     return 1 if failures else 0

@@ -1,0 +1,31 @@
+// Ending a game is one step that later runs finish exactly once: its records in score.dat, both
+// hall-of-fame files, and the deletion of the game and its log. The step is first written whole
+// into a journal beside the games, then carried out, then the journal is removed; a run that
+// finds a journal carries its step out again before anything else. The records are absolute,
+// so writing them twice changes nothing.
+#pragma once
+#include <string_view>
+
+#include "maint/score.h"
+
+namespace maint {
+
+inline constexpr std::string_view JournalFileName = "rilomain.jnl";
+
+struct GameEnding {
+    int game = 0;
+    ScorePlan results;  // none: the game goes without a result and the hall of fame stays
+};
+
+// Writes the journal of `ending`: a new file, flushed to the disk, then renamed into place. From
+// then on the step is decided; FinishEnding carries it out.
+void WriteJournal(const GameEnding& ending);
+
+// The journal a stopped run left, into `ending`; false when there is none. One that does not
+// read whole, as rilomain writes it, is a read error (100) at its name, and nothing is changed.
+bool ReadJournal(GameEnding& ending);
+
+// Carries out the step of a journal, then removes the journal.
+void FinishEnding(const GameEnding& ending);
+
+}  // namespace maint

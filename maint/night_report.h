@@ -1,0 +1,29 @@
+// What a night does, told to the operator who asks. A dry run tells each step on standard output
+// as the passes meet it, and nothing is changed; -v sums up a real run on standard error when it
+// ends, however it ends. Otherwise nothing here says a word.
+#pragma once
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "maint/game_file.h"
+#include "maint/score.h"
+
+namespace maint {
+
+enum class Telling { Nothing, DryRun, Summary };
+
+void StartReport(Telling telling);
+
+void TellControlFile();  // the directory, today, the expiry; from 2000 on, why nothing expires
+void TellStoppedEnding(int game, const ScorePlan& results);
+void TellExpired(int game, std::string_view waitingSince, int16_t age);
+void TellPutOut(int game, const PlayerState& player, int16_t age);
+void TellRewritten(int game);
+// A game that ends: deserted (one player left, or none) or overdue; `records` are the numbers of
+// the records its results touch in `plan`, none when it goes without a result.
+void TellEnded(int game, const GameState& state, bool overdue, const ScorePlan& plan, const std::vector<int>& records);
+void TellDamaged(int game);
+void TellNightDone();  // the run went through to its end
+
+}  // namespace maint

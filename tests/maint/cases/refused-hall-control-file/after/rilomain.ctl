@@ -1,0 +1,3 @@
+10
+rilomain.ctl
+hall.ans

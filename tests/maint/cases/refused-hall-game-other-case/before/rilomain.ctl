@@ -1,0 +1,3 @@
+10
+RILO7
+hall.ans

@@ -1,0 +1,3 @@
+10
+./sub/../LOG3
+hall.ans

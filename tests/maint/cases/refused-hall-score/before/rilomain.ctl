@@ -1,0 +1,3 @@
+10
+score.dat
+hall.ans

@@ -1,0 +1,3 @@
+10
+fame
+hall.ans

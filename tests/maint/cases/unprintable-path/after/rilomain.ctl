@@ -1,0 +1,3 @@
+10
+nosuch/hallÃ©ÿ.txt
+hall.ans
