@@ -1,5 +1,10 @@
 #include "host/present_keys.h"
 
+#include <poll.h>
+#include <unistd.h>
+
+#include "pc/keyboard.h"
+
 namespace host {
 
 void KeyQueue::Add(const BiosKey& key) {
@@ -17,6 +22,22 @@ bool KeyQueue::Feed(const std::function<int()>& room, const std::function<void(c
         fed = true;
     }
     return fed;
+}
+
+void ReadUserTerminal(TerminalInput& input, std::vector<InputEvent>& events, uint64_t nowUs) {
+    pollfd fd{STDIN_FILENO, POLLIN, 0};
+    uint8_t buffer[512];
+    while (poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN)) {
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) break;  // the user's terminal is gone: SIGHUP ends the program
+        input.Expire(nowUs, events);
+        input.Feed({buffer, static_cast<size_t>(n)}, nowUs, events);
+        if (static_cast<size_t>(n) < sizeof buffer) break;
+    }
+}
+
+bool FeedBiosKeyboard(KeyQueue& keys) {
+    return keys.Feed(pc::keyboard::Room, [](const BiosKey& key) { pc::keyboard::PushKey(key.character, key.scanCode); });
 }
 
 bool BellPacer::Ring(unsigned bells, uint64_t nowUs) {

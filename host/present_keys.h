@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <vector>
 
 #include "host/terminal_input.h"
 
@@ -23,6 +24,11 @@ public:
 private:
     std::deque<BiosKey> keys_;
 };
+
+// Reads what the user's terminal (standard input) holds, without waiting, into `events`.
+void ReadUserTerminal(TerminalInput& input, std::vector<InputEvent>& events, uint64_t nowUs);
+// Hands waiting keys to the BIOS keyboard buffer while it has room; true when any went.
+bool FeedBiosKeyboard(KeyQueue& keys);
 
 // The BIOS keys of the two the terminal keeps for itself.
 constexpr BiosKey kAltXKey{0x00, 0x2D};

@@ -1,6 +1,5 @@
 #include "host/present_plain.h"
 
-#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -110,15 +109,7 @@ private:
     }
 
     bool Read(uint64_t nowUs) {
-        pollfd fd{STDIN_FILENO, POLLIN, 0};
-        uint8_t buffer[512];
-        while (poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN)) {
-            const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-            if (n <= 0) break;
-            input_.Expire(nowUs, events_);
-            input_.Feed({buffer, static_cast<size_t>(n)}, nowUs, events_);
-            if (static_cast<size_t>(n) < sizeof buffer) break;
-        }
+        ReadUserTerminal(input_, events_, nowUs);
         return Take();
     }
 
@@ -131,11 +122,7 @@ private:
         return true;
     }
 
-    bool Feed() {
-        if (keys_.Empty()) return false;
-        return keys_.Feed(pc::keyboard::Room,
-                          [](const BiosKey& key) { pc::keyboard::PushKey(key.character, key.scanCode); });
-    }
+    bool Feed() { return FeedBiosKeyboard(keys_); }
 
     StatusSource status_;
     termios startModes_{};

@@ -408,15 +408,7 @@ private:
     }
 
     bool ReadTerminal(uint64_t nowUs) {
-        pollfd fd{STDIN_FILENO, POLLIN, 0};
-        uint8_t buffer[512];
-        while (poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN)) {
-            const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-            if (n <= 0) break;  // the user's terminal is gone: SIGHUP ends the program
-            input_.Expire(nowUs, events_);
-            input_.Feed({buffer, static_cast<size_t>(n)}, nowUs, events_);
-            if (static_cast<size_t>(n) < sizeof buffer) break;
-        }
+        ReadUserTerminal(input_, events_, nowUs);
         return Deliver(nowUs);
     }
 
@@ -453,11 +445,7 @@ private:
         keys_.Add(key);
     }
 
-    bool FeedKeys() {
-        if (keys_.Empty()) return false;
-        return keys_.Feed(pc::keyboard::Room,
-                          [](const BiosKey& key) { pc::keyboard::PushKey(key.character, key.scanCode); });
-    }
+    bool FeedKeys() { return FeedBiosKeyboard(keys_); }
 
     static void ToDriver(const MouseReport& report) {
         pc::mouse::SetPosition(report.column0 * 8, report.row0 * 8);
