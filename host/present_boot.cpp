@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "host/presenter.h"
+#include "pc/cpu.h"
 #include "pc/dos_env.h"
 #include "pc/keyboard.h"
 
@@ -34,8 +35,8 @@ void ArmPresenter(int argc, char** argv, const std::array<pc::SerialLine*, 4>& l
     lineModeSink = std::move(lineMode);
     portLines = lines;
     chosenPort = argc > 1 ? std::atoi(argv[1]) : 0;
-    // The full-screen view begins with the main loop, the first time the program tests the keyboard.
-    pc::keyboard::SetFirstPollHook(StartFullScreenView);
+    // The full-screen view begins with the main loop: its first key test, mouse read or FOSSIL status.
+    pc::SetLoopStartHook(StartFullScreenView);
     // The shell escape's command interpreter gets the user's terminal as it was before the view.
     pc::dos::SetExecHooks(SuspendPresenter, ResumePresenter);
 }

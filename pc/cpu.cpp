@@ -29,6 +29,8 @@ bool ticking = false;
 uint64_t lastTickUs = UINT64_MAX;
 int quietStreak = 0;
 IdleWaiter idleWaiter;
+std::function<void()> loopStartHook;
+bool loopStarted = false;
 
 bool TickDevices() {
     if (ticking) return false;
@@ -125,6 +127,12 @@ void DetachDevice(Device* device) { devices.erase(std::remove(devices.begin(), d
 
 void DetachAllDevices() { devices.clear(); }
 
+bool InputWanted(const SerialLine& line) {
+    for (const Device* d : devices)
+        if (d->WantsInput(line)) return true;
+    return false;
+}
+
 void Service() {
     const bool active = TickDevices();
     const bool delivered = DeliverInterrupts();
@@ -137,6 +145,16 @@ void IdlePoint() {
     WaitIdle(kMaxIdleWaitUs);
     Service();
 }
+
+void NoteWork() { quietStreak = 0; }
+
+void LoopPoll() {
+    if (loopStarted) return;
+    loopStarted = true;
+    if (loopStartHook) loopStartHook();
+}
+
+void SetLoopStartHook(std::function<void()> hook) { loopStartHook = std::move(hook); }
 
 void WaitUntil(uint64_t untilUs) {
     for (;;) {
@@ -160,6 +178,8 @@ void ResetCpu() {
     for (auto& s : softwareInterrupts) s = nullptr;
     devices.clear();
     quietStreak = 0;
+    loopStartHook = nullptr;
+    loopStarted = false;
     ticking = false;
     lastTickUs = UINT64_MAX;
 }

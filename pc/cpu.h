@@ -8,6 +8,8 @@
 
 namespace pc {
 
+struct SerialLine;
+
 // An interrupt-handler entry: it saves and restores what it uses and returns with IRET.
 using IsrEntry = void (*)();
 
@@ -33,10 +35,14 @@ struct Device {
     virtual bool Tick(uint64_t nowUs) = 0;
     // Earliest time at which it will act without outside input; UINT64_MAX for never.
     virtual uint64_t NextDueUs() const { return UINT64_MAX; }
+    // Whether it would take a byte off `line` now. A line no device would read from is not
+    // watched by the idle wait: its bytes wait in the host's buffers until they are wanted.
+    virtual bool WantsInput(const SerialLine& /*line*/) const { return false; }
 };
 void AttachDevice(Device* device);
 void DetachDevice(Device* device);
 void DetachAllDevices();
+bool InputWanted(const SerialLine& line);
 
 // The step at every touch of the PC (port access, cli, sti, key test, delay, mouse call):
 // devices first, then any interrupt the PIC raises while the flag is set.
@@ -45,6 +51,13 @@ void Service();
 // A touch at which a polling program may be idle (key test, mouse read, FOSSIL status). After
 // several in a row with nothing happening, the PC waits off the CPU until something can happen.
 void IdlePoint();
+// The program did work at this touch (it took a received byte): it is not idle.
+void NoteWork();
+
+// The touches by which a program's main loop looks for work: a key test, a mouse read, a FOSSIL
+// status call. The first one after power-on runs the hook: the program's main loop has begun.
+void LoopPoll();
+void SetLoopStartHook(std::function<void()> hook);
 
 // Waits (servicing the PC, off the CPU) until the clock reaches `untilUs`.
 void WaitUntil(uint64_t untilUs);

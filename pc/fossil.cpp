@@ -1,7 +1,9 @@
 #include "pc/fossil.h"
 
+#include <algorithm>
 
 #include "pc/byte_ring.h"
+#include "pc/clock.h"
 #include "pc/cpu.h"
 
 namespace pc::fossil {
@@ -12,6 +14,13 @@ constexpr uint8_t kXoff = 0x13;
 // Receive-side flow control asks the far end to stop at three quarters full, to go on at a quarter.
 constexpr size_t kHighWater = kReceiveBufferSize * 3 / 4;
 constexpr size_t kLowWater = kReceiveBufferSize / 4;
+// A real driver's buffer fills at the line's rate, so a program that keeps up finds it empty
+// between fills and tests its keys even while a host floods. Ours takes what the line holds in
+// pieces: the next once the program has found the buffer empty, or a millisecond after the last
+// while the program is busy elsewhere. A piece stays under the high-water mark, so a program
+// that keeps up never holds the host back.
+constexpr size_t kPieceBytes = kReceiveBufferSize / 2;
+constexpr uint64_t kPieceIntervalUs = 1000;
 
 struct Port {
     SerialLine* line = nullptr;
@@ -20,6 +29,8 @@ struct Port {
     bool xoffReceived = false;  // the far end asked us to stop sending
     bool xoffSent = false;      // we asked the far end to stop
     bool rtsLow = false;        // RTS dropped to hold the far end back
+    bool pieceWanted = true;    // the program found the buffer empty: the next piece may come
+    uint64_t nextPieceUs = 0;   // when the next piece comes in any case
     ByteRing<kReceiveBufferSize> rx;
     ByteRing<kTransmitBufferSize> tx;
 };
@@ -32,10 +43,17 @@ bool MayTransmit(const Port& p) {
     return true;
 }
 
-bool Pump(Port& p) {
-    bool moved = p.line->Poll();
-    if (!p.active) return moved;
-    while (!p.rx.Full() && p.line->ByteAvailable()) {
+bool PieceAtOnce(const Port& p) { return p.pieceWanted && p.rx.Empty(); }
+
+bool WantsPiece(const Port& p, uint64_t nowUs) {
+    return p.active && !p.rx.Full() && (PieceAtOnce(p) || nowUs >= p.nextPieceUs);
+}
+
+// Takes the next piece off the line; XON and XOFF obeyed on the way are not the program's.
+bool TakePiece(Port& p, uint64_t nowUs) {
+    bool moved = false;
+    p.nextPieceUs = nowUs + kPieceIntervalUs;
+    for (size_t n = 0; n < kPieceBytes && !p.rx.Full() && p.line->ByteAvailable(); ++n) {
         auto b = p.line->TakeByte();
         if (!b) break;
         moved = true;
@@ -50,6 +68,17 @@ bool Pump(Port& p) {
             }
         }
         p.rx.Push(*b);
+    }
+    if (!p.rx.Empty()) p.pieceWanted = false;
+    return moved;
+}
+
+bool Pump(Port& p) {
+    bool moved = p.line->Poll();
+    if (!p.active) return moved;
+    if (p.line->ByteAvailable()) {
+        const uint64_t now = clock::NowUs();
+        if (WantsPiece(p, now)) moved |= TakePiece(p, now);
     }
     const size_t held = p.rx.Size();
     if ((p.flow & kFlowXonXoffReceive) && !p.xoffSent && held >= kHighWater) {
@@ -82,9 +111,18 @@ struct Driver final : Device {
     }
     uint64_t NextDueUs() const override {
         uint64_t due = UINT64_MAX;
-        for (const Port& p : ports)
-            if (p.line && p.active && p.line->NextDueUs() < due) due = p.line->NextDueUs();
+        for (const Port& p : ports) {
+            if (!p.line || !p.active || p.rx.Full()) continue;
+            uint64_t piece = PieceAtOnce(p) ? 0 : p.nextPieceUs;
+            if (!p.line->ByteAvailable()) piece = std::max(piece, p.line->NextDueUs());
+            due = std::min(due, piece);
+        }
         return due;
+    }
+    bool WantsInput(const SerialLine& line) const override {
+        for (const Port& p : ports)
+            if (p.line == &line && WantsPiece(p, clock::NowUs())) return true;
+        return false;
     }
 } driver;
 
@@ -138,14 +176,19 @@ void Serve(Regs& r) {
         r.ax = Status(p);
         break;
     case 0x02:
+        if (p.rx.Empty()) p.pieceWanted = true;
         WaitFor([&p] { return !p.rx.Empty(); });
         r.ax = p.rx.Pop();
+        NoteWork();
         Pump(p);  // room again: flow control may let the far end go on
         break;
     case 0x03:
+        LoopPoll();
         // A program polling an empty buffer may be idle; one with data waiting is not.
         if (p.rx.Empty()) IdlePoint();
         r.ax = Status(p);
+        // Having told the program that nothing waits, the driver takes the next piece.
+        if (p.rx.Empty()) p.pieceWanted = true;
         break;
     case 0x04:
         p.active = true;
@@ -176,6 +219,7 @@ void PowerOn(const std::array<SerialLine*, 4>& lines) {
         p.active = false;
         p.flow = 0;
         p.xoffReceived = p.xoffSent = p.rtsLow = false;
+        p.pieceWanted = true;
         p.rx.Clear();
         p.tx.Clear();
         any |= p.line != nullptr;

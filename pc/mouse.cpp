@@ -52,6 +52,7 @@ void Int33(Regs& r) {
         break;
     case 0x0003:
         // A polling program reads the mouse in its idle loop: let the PC catch up first.
+        LoopPoll();
         IdlePoint();
         r.bx = buttons;
         r.cx = static_cast<uint16_t>(x);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "pc/clock.h"
 #include "pc/pic.h"
 
 namespace pc::uart {
@@ -234,6 +235,13 @@ uint64_t Uart8250::NextDueUs() const {
     if (line_->ByteAvailable()) return rxDueUs;
     const uint64_t lineDue = line_->NextDueUs();
     return lineDue == UINT64_MAX ? UINT64_MAX : std::max(lineDue, rxDueUs);
+}
+
+// While RBR holds a byte, or before the next character can have arrived in full, the chip
+// takes nothing off its line: the idle wait then sleeps until the byte is due.
+bool Uart8250::WantsInput(const SerialLine& line) const {
+    return &line == line_ && !(mcr_ & UART_MCR_LOOP) && !(lsr_ & UART_LSR_DR) &&
+           clock::NowUs() * 1000 >= rxDueNs_;
 }
 
 namespace {

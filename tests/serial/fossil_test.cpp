@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -157,13 +158,53 @@ TEST_F(FossilTest, FullReceiveBufferAsksTheHostToStopAndGoOn) {
     EXPECT_FALSE(com1.Rts());
     EXPECT_EQ(com1.Pending(), 100u);  // the rest waits on the line; nothing is lost
     size_t got = 0;
-    while (link::ByteWaiting(0)) {
-        ASSERT_EQ(link::ReadByte(0), 'q');
-        ++got;
-    }
+    for (int polls = 0; polls < 100'000 && got < pc::fossil::kReceiveBufferSize + 100; ++polls)
+        if (link::ByteWaiting(0)) {
+            ASSERT_EQ(link::ReadByte(0), 'q');
+            ++got;
+        }
     EXPECT_EQ(got, pc::fossil::kReceiveBufferSize + 100);
     EXPECT_EQ(com1.Sent(), "\x13\x11");
     EXPECT_TRUE(com1.Rts());
+}
+
+// A host that sends at once: the buffer fills in pieces, and between two the status says that
+// nothing waits, so a polling loop gets to its keys; every byte still comes, once and in order.
+TEST_F(FossilTest, AFloodArrivesInPiecesWithNothingWaitingBetween) {
+    ASSERT_TRUE(link::OpenPort(0));
+    link::SetHardwareFlow(0, true);
+    std::string flood;
+    for (int i = 0; i < 50'000; ++i) flood += static_cast<char>('a' + i % 23);
+    com1.Push(flood);
+    std::string got;
+    size_t run = 0, longestRun = 0;
+    int breaksDuringFlood = 0;
+    for (int polls = 0; polls < 1'000'000 && got.size() < flood.size(); ++polls) {
+        if (link::ByteWaiting(0)) {
+            got += static_cast<char>(link::ReadByte(0));
+            longestRun = std::max(longestRun, ++run);
+            continue;
+        }
+        run = 0;
+        breaksDuringFlood += com1.Pending() > 0;
+        EXPECT_FALSE(pc::InputWanted(com4)) << "a port nobody opened reads nothing";
+    }
+    EXPECT_EQ(got, flood);
+    EXPECT_LE(longestRun, pc::fossil::kReceiveBufferSize);
+    EXPECT_GE(breaksDuringFlood, static_cast<int>(flood.size() / pc::fossil::kReceiveBufferSize));
+    EXPECT_EQ(com1.Sent(), "") << "a program that keeps up never holds the host back";
+}
+
+// The idle wait reads a line only when the driver would take from it: not while the program has
+// a piece to read, again once it has been told that nothing waits.
+TEST_F(FossilTest, TheLineIsWantedOnlyOnceThePieceIsRead) {
+    ASSERT_TRUE(link::OpenPort(0));
+    EXPECT_TRUE(pc::InputWanted(com1));
+    com1.Push("abc");
+    ASSERT_TRUE(link::ByteWaiting(0));
+    EXPECT_FALSE(pc::InputWanted(com1));
+    while (link::ByteWaiting(0)) link::ReadByte(0);
+    EXPECT_TRUE(pc::InputWanted(com1));
 }
 
 TEST_F(FossilTest, StatusShowsCarrierAndTheAlwaysBit) {
