@@ -81,6 +81,12 @@ void WaitIdle(uint64_t maxUs) {
         clock::AdvanceBy(std::max<uint64_t>(waitUs, 1));
         return;
     }
+    // A device due already (a paced line's next byte) needs no trip through the host's wait,
+    // only a tick, even within the same microsecond.
+    if (waitUs == 0) {
+        lastTickUs = UINT64_MAX;
+        return;
+    }
     const int timeoutMs = static_cast<int>((waitUs + 999) / 1000);
     if (idleWaiter) {
         idleWaiter(timeoutMs);

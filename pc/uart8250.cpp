@@ -9,6 +9,10 @@
 namespace pc::uart {
 namespace {
 constexpr uint64_t kCatchUpNs = 20'000'000;
+// An idle PC waiting for a paced line's next byte sleeps a little past it, then takes what arrived
+// meanwhile at once (well inside the catch-up window): a wake-up for each byte would cost the
+// host more than the bytes.
+constexpr uint64_t kPacedWakeSlackUs = 10'000;
 }
 
 Uart8250::Uart8250(SerialLine* line, int irq, int source) : line_(line), irq_(irq), source_(source) {
@@ -232,7 +236,7 @@ bool Uart8250::Tick(uint64_t nowUs) {
 uint64_t Uart8250::NextDueUs() const {
     if ((mcr_ & UART_MCR_LOOP) || (lsr_ & UART_LSR_DR)) return UINT64_MAX;
     const uint64_t rxDueUs = (rxDueNs_ + 999) / 1000;
-    if (line_->ByteAvailable()) return rxDueUs;
+    if (line_->ByteAvailable()) return rxDueUs <= clock::NowUs() ? rxDueUs : rxDueUs + kPacedWakeSlackUs;
     const uint64_t lineDue = line_->NextDueUs();
     return lineDue == UINT64_MAX ? UINT64_MAX : std::max(lineDue, rxDueUs);
 }
