@@ -14,13 +14,16 @@ constexpr uint8_t kXoff = 0x13;
 // Receive-side flow control asks the far end to stop at three quarters full, to go on at a quarter.
 constexpr size_t kHighWater = kReceiveBufferSize * 3 / 4;
 constexpr size_t kLowWater = kReceiveBufferSize / 4;
-// A real driver's buffer fills at the line's rate, so a program that keeps up finds it empty
-// between fills and tests its keys even while a host floods. Ours takes what the line holds in
-// pieces: the next once the program has found the buffer empty, or a millisecond after the last
-// while the program is busy elsewhere. A piece stays under the high-water mark, so a program
-// that keeps up never holds the host back.
-constexpr size_t kPieceBytes = kReceiveBufferSize / 2;
-constexpr uint64_t kPieceIntervalUs = 1000;
+// A real driver's buffer fills from the line at the line's rate, and between fills its status
+// says that nothing waits, so a polling program gets to its keys while a host floods. Ours keeps
+// the buffer topped up from what the line holds, and every so often lets it run dry: it takes
+// nothing more until the program has been told that nothing waits. Not after every few KiB: a
+// program that finds an ESC's follower missing pauses 10 ms for it.
+// While the program reads, the buffer is topped up below the high-water mark, so a program that
+// keeps up never holds the host back; one that has not read for a while gets it filled up.
+constexpr size_t kTopUpBelow = kReceiveBufferSize / 4;
+constexpr size_t kTopUpTo = kReceiveBufferSize / 2;
+constexpr uint64_t kBusyElsewhereUs = 1000;
 
 struct Port {
     SerialLine* line = nullptr;
@@ -29,8 +32,11 @@ struct Port {
     bool xoffReceived = false;  // the far end asked us to stop sending
     bool xoffSent = false;      // we asked the far end to stop
     bool rtsLow = false;        // RTS dropped to hold the far end back
-    bool pieceWanted = true;    // the program found the buffer empty: the next piece may come
-    uint64_t nextPieceUs = 0;   // when the next piece comes in any case
+    bool dry = false;           // letting the buffer run dry until the program finds it empty
+    size_t sinceDry = 0;        // bytes taken since it last ran dry
+    uint64_t dryDueUs = 0;      // when it runs dry next in any case
+    uint64_t lastReadUs = 0;    // when the program was last seen taking bytes
+    bool readSinceFill = false; // it took a byte since the driver last looked
     ByteRing<kReceiveBufferSize> rx;
     ByteRing<kTransmitBufferSize> tx;
 };
@@ -43,20 +49,23 @@ bool MayTransmit(const Port& p) {
     return true;
 }
 
-bool PieceAtOnce(const Port& p) { return p.pieceWanted && p.rx.Empty(); }
-
-bool WantsPiece(const Port& p, uint64_t nowUs) {
-    return p.active && !p.rx.Full() && (PieceAtOnce(p) || nowUs >= p.nextPieceUs);
-}
-
-// Takes the next piece off the line; XON and XOFF obeyed on the way are not the program's.
-bool TakePiece(Port& p, uint64_t nowUs) {
+// Takes what the line holds into the buffer; XON and XOFF obeyed on the way are not the program's.
+bool Fill(Port& p) {
+    if (!p.active || p.dry || !p.line->ByteAvailable()) return false;
+    const uint64_t now = clock::NowUs();
+    if (p.readSinceFill) {
+        p.readSinceFill = false;
+        p.lastReadUs = now;
+    }
+    const bool busyElsewhere = now >= p.lastReadUs + kBusyElsewhereUs;
+    if (!busyElsewhere && p.rx.Size() > kTopUpBelow) return false;
+    const size_t upTo = busyElsewhere ? kReceiveBufferSize : kTopUpTo;
     bool moved = false;
-    p.nextPieceUs = nowUs + kPieceIntervalUs;
-    for (size_t n = 0; n < kPieceBytes && !p.rx.Full() && p.line->ByteAvailable(); ++n) {
+    while (p.rx.Size() < upTo && p.line->ByteAvailable()) {
         auto b = p.line->TakeByte();
         if (!b) break;
         moved = true;
+        ++p.sinceDry;
         if (p.flow & kFlowXonXoffTransmit) {
             if (*b == kXoff) {
                 p.xoffReceived = true;
@@ -69,17 +78,21 @@ bool TakePiece(Port& p, uint64_t nowUs) {
         }
         p.rx.Push(*b);
     }
-    if (!p.rx.Empty()) p.pieceWanted = false;
+    if (p.sinceDry >= kBytesBetweenDryRuns || now >= p.dryDueUs) p.dry = true;
     return moved;
+}
+
+// The program has been told that nothing waits: the buffer fills again.
+void EndDryRun(Port& p) {
+    p.dry = false;
+    p.sinceDry = 0;
+    p.dryDueUs = clock::NowUs() + kUsBetweenDryRuns;
 }
 
 bool Pump(Port& p) {
     bool moved = p.line->Poll();
     if (!p.active) return moved;
-    if (p.line->ByteAvailable()) {
-        const uint64_t now = clock::NowUs();
-        if (WantsPiece(p, now)) moved |= TakePiece(p, now);
-    }
+    moved |= Fill(p);
     const size_t held = p.rx.Size();
     if ((p.flow & kFlowXonXoffReceive) && !p.xoffSent && held >= kHighWater) {
         p.line->SendByte(kXoff);
@@ -112,16 +125,17 @@ struct Driver final : Device {
     uint64_t NextDueUs() const override {
         uint64_t due = UINT64_MAX;
         for (const Port& p : ports) {
-            if (!p.line || !p.active || p.rx.Full()) continue;
-            uint64_t piece = PieceAtOnce(p) ? 0 : p.nextPieceUs;
-            if (!p.line->ByteAvailable()) piece = std::max(piece, p.line->NextDueUs());
-            due = std::min(due, piece);
+            if (!p.line || !p.active || p.dry || p.rx.Full()) continue;
+            if (p.line->ByteAvailable())
+                due = std::min(due, p.rx.Size() <= kTopUpBelow ? 0 : p.lastReadUs + kBusyElsewhereUs);
+            else
+                due = std::min(due, p.line->NextDueUs());
         }
         return due;
     }
     bool WantsInput(const SerialLine& line) const override {
         for (const Port& p : ports)
-            if (p.line == &line && WantsPiece(p, clock::NowUs())) return true;
+            if (p.line == &line && p.active && !p.dry && !p.rx.Full()) return true;
         return false;
     }
 } driver;
@@ -176,22 +190,24 @@ void Serve(Regs& r) {
         r.ax = Status(p);
         break;
     case 0x02:
-        if (p.rx.Empty()) p.pieceWanted = true;
+        if (p.rx.Empty()) EndDryRun(p);  // a program waiting for a byte takes it as it comes
         WaitFor([&p] { return !p.rx.Empty(); });
         r.ax = p.rx.Pop();
+        p.readSinceFill = true;
         NoteWork();
-        Pump(p);  // room again: flow control may let the far end go on
+        if (p.xoffSent || p.rtsLow) Pump(p);  // room again: flow control may let the far end go on
         break;
     case 0x03:
         LoopPoll();
+        if (p.rx.Size() <= kTopUpBelow) Fill(p);  // what has arrived shows in the status
         // A program polling an empty buffer may be idle; one with data waiting is not.
         if (p.rx.Empty()) IdlePoint();
         r.ax = Status(p);
-        // Having told the program that nothing waits, the driver takes the next piece.
-        if (p.rx.Empty()) p.pieceWanted = true;
+        if (p.rx.Empty()) EndDryRun(p);
         break;
     case 0x04:
         p.active = true;
+        EndDryRun(p);
         p.xoffReceived = false;
         p.line->SetModemControl(true, !p.rtsLow);  // DTR is raised
         r.ax = kSignature;
@@ -219,7 +235,10 @@ void PowerOn(const std::array<SerialLine*, 4>& lines) {
         p.active = false;
         p.flow = 0;
         p.xoffReceived = p.xoffSent = p.rtsLow = false;
-        p.pieceWanted = true;
+        p.dry = false;
+        p.sinceDry = 0;
+        p.dryDueUs = p.lastReadUs = 0;
+        p.readSinceFill = false;
         p.rx.Clear();
         p.tx.Clear();
         any |= p.line != nullptr;

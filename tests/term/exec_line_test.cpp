@@ -222,8 +222,9 @@ TEST(FloodingHost, AKeyTypedDuringTheFloodReachesTheHostBeforeItEnds) {
     pc::DetachDevice(&typist);
     ASSERT_EQ(line.sent, "k");
     ASSERT_GT(typist.leftWhenTyped, 0u);
-    EXPECT_GE(line.leftWhenSent + 2 * pc::fossil::kReceiveBufferSize, typist.leftWhenTyped)
-        << "the key went within two pieces of the flood";
+    EXPECT_GE(line.leftWhenSent + pc::fossil::kBytesBetweenDryRuns + pc::fossil::kReceiveBufferSize,
+              typist.leftWhenTyped)
+        << "the key went at the next time the buffer ran dry";
     EXPECT_TRUE(line.incoming.empty());
 }
 
