@@ -15,7 +15,7 @@ namespace {
 
 // Quiet touches in a row before a polling program counts as idle; low enough that an idle
 // terminal sleeps at once, high enough that a busy one never does.
-constexpr int kIdleStreak = 32;
+constexpr unsigned kIdleStreak = 32;
 // The longest idle wait. Keys, host bytes and signals end it at once through their descriptors,
 // and every device with something timed to do says when (NextDueUs), so it bounds only how often
 // an idle program wakes: each wake-up costs the host a context switch.
@@ -25,9 +25,17 @@ bool interruptFlag = true;
 std::array<IsrEntry, 256> vectors{};
 std::array<SoftwareInterrupt, 256> softwareInterrupts{};
 std::vector<Device*> devices;
+// Touches between two ticks of the devices on the real clock. A touch takes nanoseconds and the
+// devices' work is timed in microseconds: a terminal drawing a burst touches the PC several times
+// a byte, and ticking each device at every touch would cost more than the drawing. On the virtual
+// clock every touch ticks, so tests see each step at once.
+constexpr unsigned kTouchesPerTick = 64;
+
 bool ticking = false;
 uint64_t lastTickUs = UINT64_MAX;
-int quietStreak = 0;
+unsigned touchesPerTick = 1;
+unsigned touchesSinceTick = 0;
+unsigned quietStreak = 0;  // wraps only after billions of touches with nothing done, harmlessly
 IdleWaiter idleWaiter;
 std::function<void()> loopStartHook;
 bool loopStarted = false;
@@ -64,6 +72,11 @@ bool DeliverInterrupts() {
     return delivered;
 }
 
+void TickAtNextTouch() {
+    lastTickUs = UINT64_MAX;
+    touchesSinceTick = touchesPerTick;
+}
+
 uint64_t NextDue() {
     uint64_t due = UINT64_MAX;
     for (Device* d : devices) due = std::min(due, d->NextDueUs());
@@ -84,7 +97,7 @@ void WaitIdle(uint64_t maxUs) {
     // A device due already (a paced line's next byte) needs no trip through the host's wait,
     // only a tick, even within the same microsecond.
     if (waitUs == 0) {
-        lastTickUs = UINT64_MAX;
+        TickAtNextTouch();
         return;
     }
     const int timeoutMs = static_cast<int>((waitUs + 999) / 1000);
@@ -95,6 +108,17 @@ void WaitIdle(uint64_t maxUs) {
         nanosleep(&ts, nullptr);
     }
     clock::Refresh();
+    TickAtNextTouch();
+}
+
+// Out of line, so that the common touch (nothing due, nothing raised) stays a few instructions.
+[[gnu::noinline]] void TickNow() {
+    touchesSinceTick = 0;
+    if (TickDevices()) quietStreak = 0;
+}
+
+[[gnu::noinline]] void InterruptNow() {
+    if (DeliverInterrupts()) quietStreak = 0;
 }
 
 }  // namespace
@@ -140,9 +164,9 @@ bool InputWanted(const SerialLine& line) {
 }
 
 void Service() {
-    const bool active = TickDevices();
-    const bool delivered = DeliverInterrupts();
-    quietStreak = (active || delivered) ? 0 : quietStreak + 1;
+    ++quietStreak;
+    if (++touchesSinceTick >= touchesPerTick) TickNow();
+    if (interruptFlag && pic::AnyUnmaskedRequest()) InterruptNow();
 }
 
 void IdlePoint() {
@@ -187,7 +211,8 @@ void ResetCpu() {
     loopStartHook = nullptr;
     loopStarted = false;
     ticking = false;
-    lastTickUs = UINT64_MAX;
+    touchesPerTick = clock::IsVirtual() ? 1 : kTouchesPerTick;
+    TickAtNextTouch();
 }
 
 }  // namespace pc

@@ -60,26 +60,19 @@ bool Fill(Port& p) {
     const bool busyElsewhere = now >= p.lastReadUs + kBusyElsewhereUs;
     if (!busyElsewhere && p.rx.Size() > kTopUpBelow) return false;
     const size_t upTo = busyElsewhere ? kReceiveBufferSize : kTopUpTo;
-    bool moved = false;
-    while (p.rx.Size() < upTo && p.line->ByteAvailable()) {
-        auto b = p.line->TakeByte();
-        if (!b) break;
-        moved = true;
-        ++p.sinceDry;
-        if (p.flow & kFlowXonXoffTransmit) {
-            if (*b == kXoff) {
-                p.xoffReceived = true;
-                continue;
-            }
-            if (*b == kXon) {
-                p.xoffReceived = false;
-                continue;
-            }
-        }
-        p.rx.Push(*b);
+    uint8_t piece[kReceiveBufferSize];
+    const size_t n = p.rx.Size() < upTo ? p.line->TakeBytes(piece, upTo - p.rx.Size()) : 0;
+    p.sinceDry += n;
+    const bool obeyXonXoff = p.flow & kFlowXonXoffTransmit;
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t b = piece[i];
+        if (obeyXonXoff && (b == kXoff || b == kXon))
+            p.xoffReceived = b == kXoff;
+        else
+            p.rx.Push(b);
     }
     if (p.sinceDry >= kBytesBetweenDryRuns || now >= p.dryDueUs) p.dry = true;
-    return moved;
+    return n > 0;
 }
 
 // The program has been told that nothing waits: the buffer fills again.
@@ -170,7 +163,46 @@ void WaitFor(Ready ready) {
 
 SoftwareInterrupt previous;
 
+// Function 02h: receive with wait.
+void Receive(Port& p, Regs& r) {
+    if (p.rx.Empty()) EndDryRun(p);  // a program waiting for a byte takes it as it comes
+    WaitFor([&p] { return !p.rx.Empty(); });
+    r.ax = p.rx.Pop();
+    p.readSinceFill = true;
+    NoteWork();
+    if (p.xoffSent || p.rtsLow) Pump(p);  // room again: flow control may let the far end go on
+}
+
+// Function 03h: status.
+void StatusRequest(Port& p, Regs& r) {
+    LoopPoll();
+    if (p.rx.Size() <= kTopUpBelow && !p.dry) {  // what has arrived shows in the status
+        if (p.rx.Empty() && !p.line->ByteAvailable()) p.line->Poll();
+        Fill(p);
+    }
+    // A program polling an empty buffer may be idle; one with data waiting is not.
+    if (p.rx.Empty()) IdlePoint();
+    r.ax = Status(p);
+    if (p.rx.Empty()) EndDryRun(p);
+}
+
+[[gnu::noinline]] void ServeOther(Regs& r);
+
+// A terminal calls 03h and 02h for every byte it draws: those two take the short road.
 void Serve(Regs& r) {
+    const uint8_t fn = r.AH();
+    if ((fn == 0x02 || fn == 0x03) && r.dx <= 3 && ports[r.dx].line) {
+        Port& p = ports[r.dx];
+        if (fn == 0x03)
+            StatusRequest(p, r);
+        else
+            Receive(p, r);
+        return;
+    }
+    ServeOther(r);
+}
+
+void ServeOther(Regs& r) {
     const uint8_t fn = r.AH();
     const bool known = fn <= 0x05 || fn == 0x0F;
     if (!known || r.dx > 3 || !ports[r.dx].line) {
@@ -179,6 +211,8 @@ void Serve(Regs& r) {
     }
     Port& p = ports[r.dx];
     switch (fn) {
+    case 0x02: Receive(p, r); break;
+    case 0x03: StatusRequest(p, r); break;
     case 0x00:
         p.line->SetFormat(DecodeLineParameters(r.AL()));
         r.ax = Status(p);
@@ -188,22 +222,6 @@ void Serve(Regs& r) {
         p.tx.Push(r.AL());
         Pump(p);
         r.ax = Status(p);
-        break;
-    case 0x02:
-        if (p.rx.Empty()) EndDryRun(p);  // a program waiting for a byte takes it as it comes
-        WaitFor([&p] { return !p.rx.Empty(); });
-        r.ax = p.rx.Pop();
-        p.readSinceFill = true;
-        NoteWork();
-        if (p.xoffSent || p.rtsLow) Pump(p);  // room again: flow control may let the far end go on
-        break;
-    case 0x03:
-        LoopPoll();
-        if (p.rx.Size() <= kTopUpBelow) Fill(p);  // what has arrived shows in the status
-        // A program polling an empty buffer may be idle; one with data waiting is not.
-        if (p.rx.Empty()) IdlePoint();
-        r.ax = Status(p);
-        if (p.rx.Empty()) EndDryRun(p);
         break;
     case 0x04:
         p.active = true;
