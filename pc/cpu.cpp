@@ -11,7 +11,23 @@
 #include "pc/ports.h"
 
 namespace pc {
+
+namespace detail {
+bool interruptFlag = true;
+unsigned quietStreak = 0;
+unsigned touchesSinceTick = 0;
+unsigned touchesPerTick = 1;
+bool loopStarted = false;
+std::array<void (*)(Regs&), 256> plainInterrupts{};
+}  // namespace detail
+
 namespace {
+
+using detail::interruptFlag;
+using detail::loopStarted;
+using detail::quietStreak;
+using detail::touchesPerTick;
+using detail::touchesSinceTick;
 
 // Quiet touches in a row before a polling program counts as idle; low enough that an idle
 // terminal sleeps at once, high enough that a busy one never does.
@@ -21,7 +37,6 @@ constexpr unsigned kIdleStreak = 32;
 // an idle program wakes: each wake-up costs the host a context switch.
 constexpr uint64_t kMaxIdleWaitUs = 50000;
 
-bool interruptFlag = true;
 std::array<IsrEntry, 256> vectors{};
 std::array<SoftwareInterrupt, 256> softwareInterrupts{};
 std::vector<Device*> devices;
@@ -33,12 +48,8 @@ constexpr unsigned kTouchesPerTick = 64;
 
 bool ticking = false;
 uint64_t lastTickUs = UINT64_MAX;
-unsigned touchesPerTick = 1;
-unsigned touchesSinceTick = 0;
-unsigned quietStreak = 0;  // wraps only after billions of touches with nothing done, harmlessly
 IdleWaiter idleWaiter;
 std::function<void()> loopStartHook;
-bool loopStarted = false;
 
 bool TickDevices() {
     if (ticking) return false;
@@ -111,16 +122,6 @@ void WaitIdle(uint64_t maxUs) {
     TickAtNextTouch();
 }
 
-// Out of line, so that the common touch (nothing due, nothing raised) stays a few instructions.
-[[gnu::noinline]] void TickNow() {
-    touchesSinceTick = 0;
-    if (TickDevices()) quietStreak = 0;
-}
-
-[[gnu::noinline]] void InterruptNow() {
-    if (DeliverInterrupts()) quietStreak = 0;
-}
-
 }  // namespace
 
 void cli() {
@@ -138,14 +139,29 @@ bool InterruptFlag() { return interruptFlag; }
 IsrEntry GetIntVec(uint8_t vector) { return vectors[vector]; }
 void SetIntVec(uint8_t vector, IsrEntry entry) { vectors[vector] = entry; }
 
-void Intr(uint8_t n, Regs& regs) {
-    Service();
+void detail::TickNow() {
+    touchesSinceTick = 0;
+    if (TickDevices()) quietStreak = 0;
+}
+
+void detail::InterruptNow() {
+    if (DeliverInterrupts()) quietStreak = 0;
+}
+
+void detail::OtherInterrupt(uint8_t n, Regs& regs) {
     if (softwareInterrupts[n]) softwareInterrupts[n](regs);
+}
+
+void detail::StartLoop() {
+    loopStarted = true;
+    if (loopStartHook) loopStartHook();
 }
 
 SoftwareInterrupt HookInterrupt(uint8_t n, SoftwareInterrupt handler) {
     SoftwareInterrupt previous = std::move(softwareInterrupts[n]);
     softwareInterrupts[n] = std::move(handler);
+    auto* plain = softwareInterrupts[n].target<void (*)(Regs&)>();
+    detail::plainInterrupts[n] = plain ? *plain : nullptr;
     return previous;
 }
 
@@ -163,25 +179,11 @@ bool InputWanted(const SerialLine& line) {
     return false;
 }
 
-void Service() {
-    ++quietStreak;
-    if (++touchesSinceTick >= touchesPerTick) TickNow();
-    if (interruptFlag && pic::AnyUnmaskedRequest()) InterruptNow();
-}
-
 void IdlePoint() {
     Service();
     if (quietStreak < kIdleStreak) return;
     WaitIdle(kMaxIdleWaitUs);
     Service();
-}
-
-void NoteWork() { quietStreak = 0; }
-
-void LoopPoll() {
-    if (loopStarted) return;
-    loopStarted = true;
-    if (loopStartHook) loopStartHook();
 }
 
 void SetLoopStartHook(std::function<void()> hook) { loopStartHook = std::move(hook); }
@@ -206,6 +208,7 @@ void ResetCpu() {
     interruptFlag = true;
     vectors.fill(nullptr);
     for (auto& s : softwareInterrupts) s = nullptr;
+    detail::plainInterrupts.fill(nullptr);
     devices.clear();
     quietStreak = 0;
     loopStartHook = nullptr;

@@ -1,6 +1,7 @@
 #include "pc/fossil.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "pc/byte_ring.h"
 #include "pc/clock.h"
@@ -63,13 +64,22 @@ bool Fill(Port& p) {
     uint8_t piece[kReceiveBufferSize];
     const size_t n = p.rx.Size() < upTo ? p.line->TakeBytes(piece, upTo - p.rx.Size()) : 0;
     p.sinceDry += n;
-    const bool obeyXonXoff = p.flow & kFlowXonXoffTransmit;
-    for (size_t i = 0; i < n; ++i) {
-        const uint8_t b = piece[i];
-        if (obeyXonXoff && (b == kXoff || b == kXon))
-            p.xoffReceived = b == kXoff;
-        else
-            p.rx.Push(b);
+    if (!(p.flow & kFlowXonXoffTransmit)) {
+        p.rx.PushBytes(piece, n);
+    } else {
+        // XON and XOFF are rare in a stream: copy the runs between them whole.
+        const uint8_t* at = piece;
+        const uint8_t* const end = piece + n;
+        while (at < end) {
+            const auto* xon = static_cast<const uint8_t*>(std::memchr(at, kXon, static_cast<size_t>(end - at)));
+            const auto* xoff = static_cast<const uint8_t*>(std::memchr(at, kXoff, static_cast<size_t>(end - at)));
+            const uint8_t* flow = !xon ? xoff : !xoff ? xon : std::min(xon, xoff);
+            const uint8_t* runEnd = flow ? flow : end;
+            p.rx.PushBytes(at, static_cast<size_t>(runEnd - at));
+            if (!flow) break;
+            p.xoffReceived = *flow == kXoff;
+            at = flow + 1;
+        }
     }
     if (p.sinceDry >= kBytesBetweenDryRuns || now >= p.dryDueUs) p.dry = true;
     return n > 0;
@@ -133,7 +143,7 @@ struct Driver final : Device {
     }
 } driver;
 
-uint16_t Status(const Port& p) {
+inline uint16_t Status(const Port& p) {
     uint8_t ah = 0, al = kStatusAlways;
     if (!p.rx.Empty()) ah |= kStatusRda;
     // Never an overrun: a full buffer leaves the bytes waiting on the line.
