@@ -174,9 +174,13 @@ TEST_F(FossilTest, FullReceiveBufferAsksTheHostToStopAndGoOn) {
 TEST_F(FossilTest, AFloodRunsDryNowAndThenWithNothingWaiting) {
     ASSERT_TRUE(link::OpenPort(0));
     link::SetHardwareFlow(0, true);
-    std::string flood;
-    for (size_t i = 0; i < 3 * pc::fossil::kBytesBetweenDryRuns + 1000; ++i) flood += static_cast<char>('a' + i % 23);
-    com1.Push(flood);
+    std::string flood, sent;
+    for (size_t i = 0; i < 3 * pc::fossil::kBytesBetweenDryRuns + 1000; ++i) {
+        flood += static_cast<char>('a' + i % 23);
+        sent += flood.back();
+        if (i % 1000 == 999) sent += (i / 1000) % 2 ? "\x11" : "\x13";  // the host's XON and XOFF, not the program's
+    }
+    com1.Push(sent);
     std::string got;
     got.reserve(flood.size());
     size_t run = 0, longestRun = 0;
