@@ -38,6 +38,7 @@ struct Port {
     uint64_t dryDueUs = 0;      // when it runs dry next in any case
     uint64_t lastReadUs = 0;    // when the program was last seen taking bytes
     bool readSinceFill = false; // it took a byte since the driver last looked
+    bool dcd = false;           // carrier as the line last showed it
     ByteRing<kReceiveBufferSize> rx;
     ByteRing<kTransmitBufferSize> tx;
 };
@@ -94,6 +95,7 @@ void EndDryRun(Port& p) {
 
 bool Pump(Port& p) {
     bool moved = p.line->Poll();
+    p.dcd = p.line->Dcd();  // the status, asked for every byte a program reads, shows this
     if (!p.active) return moved;
     moved |= Fill(p);
     const size_t held = p.rx.Size();
@@ -149,7 +151,7 @@ inline uint16_t Status(const Port& p) {
     // Never an overrun: a full buffer leaves the bytes waiting on the line.
     if (!p.tx.Full()) ah |= kStatusThre;
     if (p.tx.Empty()) ah |= kStatusTsre;
-    if (p.line->Dcd()) al |= kStatusDcd;
+    if (p.dcd) al |= kStatusDcd;
     return static_cast<uint16_t>((ah << 8) | al);
 }
 
@@ -267,6 +269,7 @@ void PowerOn(const std::array<SerialLine*, 4>& lines) {
         p.sinceDry = 0;
         p.dryDueUs = p.lastReadUs = 0;
         p.readSinceFill = false;
+        p.dcd = p.line && p.line->Dcd();
         p.rx.Clear();
         p.tx.Clear();
         any |= p.line != nullptr;
