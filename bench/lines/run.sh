@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The terminals on busy lines, in tmux as a player meets them:
-#   - RiloCommF while a host floods: key press to its byte at the host, Alt-X to the program's
-#     end, the full view's start after the banner;
+#   - RiloCommF while a host on TCP floods: key press to its byte at the host, Alt-X to the
+#     program's end, the full view's start after the banner;
 #   - RiloComm receiving at 57600 from a host that has far more to send than the line carries,
 #     and RiloComm holding a key for ten seconds under the host's XOFF: CPU, as % of a core.
 #   bench/lines/run.sh BUILD_DIR
@@ -18,6 +18,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/rilo-lines.XXXXXX")
 socket="rilo-lines-$$"
 tmux_() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
 cleanup() {
+  [[ -n ${host_pid:-} ]] && kill "$host_pid" 2>/dev/null
   tmux -L "$socket" kill-server 2>/dev/null || true
   rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"  # tmux leaves its socket behind
   rm -rf "$work"
@@ -59,9 +60,14 @@ cpu_percent() {
   calc "($t1 - $t0) * 100 / $hz / $2"
 }
 
-# --- RiloCommF while the host floods, under script(1) so that the view's start can be timed.
+# --- RiloCommF while a host on TCP floods (a socket has the next bytes at once, always), under
+# script(1) so that the view's start can be timed.
 : >"$work/keys.log"
-host="exec:python3 $(printf '%q' "$here/flood_host.py") $work/flood.ans $work/keys.log"
+python3 "$here/flood_host.py" "$work/flood.ans" "$work/keys.log" "$work/port" &
+host_pid=$!
+port_known() { [[ -s $work/port ]]; }
+until_ok port_known
+host="tcp:127.0.0.1:$(cat "$work/port")"
 pane "script -q -T $work/timing -c $(printf '%q' "RILO_COM1=$(printf '%q' "$host") $build/apps/RiloCommF 1 57600") $work/typescript; date +%s.%N >$work/ended; exec sleep 3600"
 in_view() { [[ $(tmux_ display -p -t b '#{alternate_on}') == 1 ]]; }
 until_ok in_view
@@ -82,6 +88,7 @@ tmux_ send-keys -t b M-x
 ended() { [[ -s $work/ended ]]; }
 until_ok ended
 altx_ms=$(calc "($(cat "$work/ended") - $t0) * 1000")
+wait "$host_pid" 2>/dev/null || true  # the terminal's hang-up ends it
 # The timing file gives each chunk's delay and size; the banner and the view's first output are
 # found by their byte offsets in the typescript, after its header line.
 header=$(head -n 1 "$work/typescript" | wc -c)
