@@ -78,7 +78,10 @@ for i in 1 2 3 4 5; do
   t0=$(now)
   tmux_ send-keys -t b -l k
   key_arrived() { (($(wc -l <"$work/keys.log") > before)); }
-  until_ok key_arrived
+  if ! until_ok key_arrived; then  # not within 10 s: counted as 10 s
+    key_ms+=(10000)
+    continue
+  fi
   t1=$(tail -n 1 "$work/keys.log" | awk '{print $1}')
   key_ms+=("$(calc "($t1 - $t0) * 1000")")
   sleep 0.2
