@@ -19,7 +19,8 @@ constexpr size_t kLowWater = kReceiveBufferSize / 4;
 // says that nothing waits, so a polling program gets to its keys while a host floods. Ours keeps
 // the buffer topped up from what the line holds, and every so often lets it run dry: it takes
 // nothing more until the program has been told that nothing waits. Not after every few KiB: a
-// program that finds an ESC's follower missing pauses 10 ms for it.
+// program that finds an ESC's follower missing pauses 10 ms for it (how often: fossil.h).
+//
 // While the program reads, the buffer is topped up below the high-water mark, so a program that
 // keeps up never holds the host back; one that has not read for a while gets it filled up.
 constexpr size_t kTopUpBelow = kReceiveBufferSize / 4;
