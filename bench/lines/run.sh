@@ -18,7 +18,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/rilo-lines.XXXXXX")
 socket="rilo-lines-$$"
 tmux_() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
 cleanup() {
-  [[ -n ${host_pid:-} ]] && kill "$host_pid" 2>/dev/null
+  [[ -z ${host_pid:-} ]] || kill "$host_pid" 2>/dev/null || true
   tmux -L "$socket" kill-server 2>/dev/null || true
   rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"  # tmux leaves its socket behind
   rm -rf "$work"
