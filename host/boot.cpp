@@ -101,9 +101,15 @@ int RunProgram(Program program, int argc, char** argv, const std::function<void(
     InstallSignals();
     pc::SetIdleWaiter([&lines](int timeoutMs) {
         std::vector<pollfd> fds;
-        for (auto& line : lines.lines)
-            if (line && line->Fd() >= 0)
-                fds.push_back({line->Fd(), static_cast<short>(POLLIN | (line->OutputPending() ? POLLOUT : 0)), 0});
+        for (auto& line : lines.lines) {
+            if (!line || line->Fd() < 0) continue;
+            // A line is read only when its port would take a byte now and none is in hand: one
+            // whose bytes are not wanted yet would end every wait at once. Its next byte's due
+            // time bounds the wait instead.
+            const bool wanted = !line->ByteAvailable() && pc::InputWanted(*line);
+            const short events = static_cast<short>((wanted ? POLLIN : 0) | (line->OutputPending() ? POLLOUT : 0));
+            if (events) fds.push_back({line->Fd(), events, 0});
+        }
         const size_t firstWatched = fds.size();
         for (int fd : WatchedFds()) fds.push_back({fd, POLLIN, 0});
         if (poll(fds.data(), fds.size(), timeoutMs) <= 0) return;

@@ -13,9 +13,11 @@ namespace host {
 namespace {
 
 // A PC touches its lines at every port access and BIOS call, millions of times a second, and a
-// read() is a system call: the descriptor is read again only when little is left in hand, and
-// only every so many touches. The count, not a clock, keeps the touch itself cheap; an idle
-// PC loses nothing by it, as its poll() returns at once while the descriptor has bytes.
+// read() is a system call: the descriptor is read again only when little is left in hand, and,
+// after a read that found nothing, only every so many touches. The count, not a clock, keeps the
+// touch itself cheap; an idle PC loses nothing by it, as its poll() returns at once while the
+// descriptor has bytes. A read that found bytes is followed at once: a flooding host keeps the
+// line's buffer from running dry, which a program would take for a pause in the host's output.
 constexpr size_t kReadBelow = 16 * 1024;
 constexpr unsigned kTouchesBetweenReads = 32;
 
@@ -77,8 +79,7 @@ bool FdLine::ReadAvailable() {
         if (n > 0) {
             OnRead(chunk, static_cast<size_t>(n));
             moved = true;
-            if (static_cast<size_t>(n) < want) break;
-            continue;
+            continue;  // a pty hands over a few KiB a read, however much waits
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
@@ -92,8 +93,10 @@ bool FdLine::Poll() {
     if (fd_ < 0) return false;
     bool moved = !outgoing_.Empty() && FlushOut();
     if (received_.Size() < kReadBelow && ++touchesSinceRead_ >= kTouchesBetweenReads) {
-        touchesSinceRead_ = 0;
-        moved |= ReadAvailable();
+        const bool read = ReadAvailable();
+        // Bytes came: the next touch that finds little in hand reads again at once.
+        touchesSinceRead_ = read ? kTouchesBetweenReads : 0;
+        moved |= read;
     }
     if (ended_) Hangup();
     if (!outgoing_.Empty()) moved |= FlushOut();
@@ -103,6 +106,19 @@ bool FdLine::Poll() {
 std::optional<uint8_t> FdLine::TakeByte() {
     if (received_.Empty()) return std::nullopt;
     return received_.Pop();
+}
+
+size_t FdLine::TakeBytes(uint8_t* to, size_t most) {
+    size_t taken = 0;
+    while (taken < most && !received_.Empty()) {
+        size_t length = 0;
+        const uint8_t* data = received_.Contiguous(length);
+        length = std::min(length, most - taken);
+        std::copy_n(data, length, to + taken);
+        received_.Drop(length);
+        taken += length;
+    }
+    return taken;
 }
 
 void FdLine::Deliver(const uint8_t* data, size_t length) {

@@ -15,6 +15,7 @@ public:
 
     bool Poll() override;
     std::optional<uint8_t> TakeByte() override;
+    size_t TakeBytes(uint8_t* to, size_t most) override;
     bool ByteAvailable() const override { return !received_.Empty(); }
     void SendByte(uint8_t byte) override;
     // A network line hangs up when DTR drops, as a modem does.

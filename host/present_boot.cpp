@@ -8,8 +8,8 @@
 
 #include "host/present_plain.h"
 #include "host/presenter.h"
+#include "pc/cpu.h"
 #include "pc/dos_env.h"
-#include "pc/keyboard.h"
 #include "pc/program.h"
 
 namespace host {
@@ -79,8 +79,8 @@ void ArmPresenter(int argc, char** argv, const std::array<pc::SerialLine*, 4>& l
         const std::string path = argv[0];
         programName = path.substr(path.rfind('/') + 1);
     }
-    // The full-screen view begins with the main loop, the first time the program tests the keyboard.
-    pc::keyboard::SetFirstPollHook(StartFullScreenView);
+    // The full-screen view begins with the main loop: its first key test, mouse read or FOSSIL status.
+    pc::SetLoopStartHook(StartFullScreenView);
     // The shell escape's command interpreter gets the user's terminal as it was before the view.
     pc::dos::SetExecHooks(HandOver, TakeBack);
     pc::dos::SetExecFailureHook(TellShellFailed);

@@ -55,7 +55,7 @@ namespace {
 // reply shows at once, and grows while the host keeps the screen changing, so that a long
 // burst is drawn at a steady rate the user's terminal can take.
 constexpr uint64_t kFrameIntervalUs = 15'000;
-constexpr uint64_t kBusyFrameIntervalUs = 50'000;
+constexpr uint64_t kBusyFrameIntervalUs = 25'000;
 constexpr uint64_t kFrameIntervalStepUs = 5'000;
 constexpr uint64_t kPollIntervalUs = 1'000;  // how often video memory is looked at
 // The user's terminal is read when the idle wait saw it readable, and while the PC is too busy

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace pc {
 
@@ -20,6 +21,19 @@ public:
         data_[(head_ + count_) % N] = b;
         ++count_;
         return true;
+    }
+    // As many of `n` bytes as there is room for, in order; the count pushed.
+    size_t PushBytes(const uint8_t* bytes, size_t n) {
+        size_t pushed = 0;
+        while (pushed < n && count_ < N) {
+            size_t length = 0;
+            uint8_t* span = FreeSpan(length);
+            length = length < n - pushed ? length : n - pushed;
+            std::memcpy(span, bytes + pushed, length);
+            Commit(length);
+            pushed += length;
+        }
+        return pushed;
     }
     uint8_t Front() const { return data_[head_]; }
     uint8_t Pop() {

@@ -6,9 +6,10 @@ namespace pc::clock {
 namespace {
 
 // The PC asks the time at every touch, several times for each byte a terminal draws, and the
-// host's clock is dear on some machines. Between two real readings a few touches see the last
-// one: they are microseconds apart, and every wait reads the clock afresh.
-constexpr unsigned kTouchesPerReading = 16;
+// host's clock is dear on some machines. Between two real readings the touches in between see
+// the last one: they take nanoseconds each, so a reading is stale by a microsecond or so, and
+// every wait reads the clock afresh.
+constexpr unsigned kTouchesPerReading = 128;
 
 bool virtualMode = false;
 uint64_t virtualNow = 0;

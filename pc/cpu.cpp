@@ -11,24 +11,45 @@
 #include "pc/ports.h"
 
 namespace pc {
+
+namespace detail {
+bool interruptFlag = true;
+unsigned quietStreak = 0;
+unsigned touchesSinceTick = 0;
+unsigned touchesPerTick = 1;
+bool loopStarted = false;
+std::array<void (*)(Regs&), 256> plainInterrupts{};
+}  // namespace detail
+
 namespace {
+
+using detail::interruptFlag;
+using detail::loopStarted;
+using detail::quietStreak;
+using detail::touchesPerTick;
+using detail::touchesSinceTick;
 
 // Quiet touches in a row before a polling program counts as idle; low enough that an idle
 // terminal sleeps at once, high enough that a busy one never does.
-constexpr int kIdleStreak = 32;
+constexpr unsigned kIdleStreak = 32;
 // The longest idle wait. Keys, host bytes and signals end it at once through their descriptors,
 // and every device with something timed to do says when (NextDueUs), so it bounds only how often
 // an idle program wakes: each wake-up costs the host a context switch.
 constexpr uint64_t kMaxIdleWaitUs = 50000;
 
-bool interruptFlag = true;
 std::array<IsrEntry, 256> vectors{};
 std::array<SoftwareInterrupt, 256> softwareInterrupts{};
 std::vector<Device*> devices;
+// Touches between two ticks of the devices on the real clock. A touch takes nanoseconds and the
+// devices' work is timed in microseconds: a terminal drawing a burst touches the PC several times
+// a byte, and ticking each device at every touch would cost more than the drawing. On the virtual
+// clock every touch ticks, so tests see each step at once.
+constexpr unsigned kTouchesPerTick = 64;
+
 bool ticking = false;
 uint64_t lastTickUs = UINT64_MAX;
-int quietStreak = 0;
 IdleWaiter idleWaiter;
+std::function<void()> loopStartHook;
 
 bool TickDevices() {
     if (ticking) return false;
@@ -62,6 +83,11 @@ bool DeliverInterrupts() {
     return delivered;
 }
 
+void TickAtNextTouch() {
+    lastTickUs = UINT64_MAX;
+    touchesSinceTick = touchesPerTick;
+}
+
 uint64_t NextDue() {
     uint64_t due = UINT64_MAX;
     for (Device* d : devices) due = std::min(due, d->NextDueUs());
@@ -79,6 +105,12 @@ void WaitIdle(uint64_t maxUs) {
         clock::AdvanceBy(std::max<uint64_t>(waitUs, 1));
         return;
     }
+    // A device due already (a paced line's next byte) needs no trip through the host's wait,
+    // only a tick, even within the same microsecond.
+    if (waitUs == 0) {
+        TickAtNextTouch();
+        return;
+    }
     const int timeoutMs = static_cast<int>((waitUs + 999) / 1000);
     if (idleWaiter) {
         idleWaiter(timeoutMs);
@@ -87,6 +119,7 @@ void WaitIdle(uint64_t maxUs) {
         nanosleep(&ts, nullptr);
     }
     clock::Refresh();
+    TickAtNextTouch();
 }
 
 }  // namespace
@@ -106,14 +139,29 @@ bool InterruptFlag() { return interruptFlag; }
 IsrEntry GetIntVec(uint8_t vector) { return vectors[vector]; }
 void SetIntVec(uint8_t vector, IsrEntry entry) { vectors[vector] = entry; }
 
-void Intr(uint8_t n, Regs& regs) {
-    Service();
+void detail::TickNow() {
+    touchesSinceTick = 0;
+    if (TickDevices()) quietStreak = 0;
+}
+
+void detail::InterruptNow() {
+    if (DeliverInterrupts()) quietStreak = 0;
+}
+
+void detail::OtherInterrupt(uint8_t n, Regs& regs) {
     if (softwareInterrupts[n]) softwareInterrupts[n](regs);
+}
+
+void detail::StartLoop() {
+    loopStarted = true;
+    if (loopStartHook) loopStartHook();
 }
 
 SoftwareInterrupt HookInterrupt(uint8_t n, SoftwareInterrupt handler) {
     SoftwareInterrupt previous = std::move(softwareInterrupts[n]);
     softwareInterrupts[n] = std::move(handler);
+    auto* plain = softwareInterrupts[n].target<void (*)(Regs&)>();
+    detail::plainInterrupts[n] = plain ? *plain : nullptr;
     return previous;
 }
 
@@ -125,10 +173,10 @@ void DetachDevice(Device* device) { devices.erase(std::remove(devices.begin(), d
 
 void DetachAllDevices() { devices.clear(); }
 
-void Service() {
-    const bool active = TickDevices();
-    const bool delivered = DeliverInterrupts();
-    quietStreak = (active || delivered) ? 0 : quietStreak + 1;
+bool InputWanted(const SerialLine& line) {
+    for (const Device* d : devices)
+        if (d->WantsInput(line)) return true;
+    return false;
 }
 
 void IdlePoint() {
@@ -137,6 +185,8 @@ void IdlePoint() {
     WaitIdle(kMaxIdleWaitUs);
     Service();
 }
+
+void SetLoopStartHook(std::function<void()> hook) { loopStartHook = std::move(hook); }
 
 void WaitUntil(uint64_t untilUs) {
     for (;;) {
@@ -158,10 +208,14 @@ void ResetCpu() {
     interruptFlag = true;
     vectors.fill(nullptr);
     for (auto& s : softwareInterrupts) s = nullptr;
+    detail::plainInterrupts.fill(nullptr);
     devices.clear();
     quietStreak = 0;
+    loopStartHook = nullptr;
+    loopStarted = false;
     ticking = false;
-    lastTickUs = UINT64_MAX;
+    touchesPerTick = clock::IsVirtual() ? 1 : kTouchesPerTick;
+    TickAtNextTouch();
 }
 
 }  // namespace pc

@@ -1,12 +1,16 @@
 // The CPU as the programs meet it: the interrupt flag, the vector table, software interrupts,
 // and the service step that moves the PC's devices on at every touch and delivers interrupts.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 
+#include "pc/pic.h"
 #include "pc/regs.h"
 
 namespace pc {
+
+struct SerialLine;
 
 // An interrupt-handler entry: it saves and restores what it uses and returns with IRET.
 using IsrEntry = void (*)();
@@ -22,7 +26,7 @@ void SetIntVec(uint8_t vector, IsrEntry entry);
 // INT n with registers. BIOS, DOS and drivers install what answers each number; an interrupt
 // with nothing installed returns the registers unchanged, as an IRET stub would.
 using SoftwareInterrupt = std::function<void(Regs&)>;
-void Intr(uint8_t n, Regs& regs);
+inline void Intr(uint8_t n, Regs& regs);
 // Installs `handler` for INT n and returns what was there, so that a driver can chain to it.
 SoftwareInterrupt HookInterrupt(uint8_t n, SoftwareInterrupt handler);
 
@@ -33,18 +37,29 @@ struct Device {
     virtual bool Tick(uint64_t nowUs) = 0;
     // Earliest time at which it will act without outside input; UINT64_MAX for never.
     virtual uint64_t NextDueUs() const { return UINT64_MAX; }
+    // Whether it would take a byte off `line` now. A line no device would read from is not
+    // watched by the idle wait: its bytes wait in the host's buffers until they are wanted.
+    virtual bool WantsInput(const SerialLine& /*line*/) const { return false; }
 };
 void AttachDevice(Device* device);
 void DetachDevice(Device* device);
 void DetachAllDevices();
+bool InputWanted(const SerialLine& line);
 
 // The step at every touch of the PC (port access, cli, sti, key test, delay, mouse call):
 // devices first, then any interrupt the PIC raises while the flag is set.
-void Service();
+inline void Service();
 
 // A touch at which a polling program may be idle (key test, mouse read, FOSSIL status). After
 // several in a row with nothing happening, the PC waits off the CPU until something can happen.
 void IdlePoint();
+// The program did work at this touch (it took a received byte): it is not idle.
+inline void NoteWork();
+
+// The touches by which a program's main loop looks for work: a key test, a mouse read, a FOSSIL
+// status call. The first one after power-on runs the hook: the program's main loop has begun.
+inline void LoopPoll();
+void SetLoopStartHook(std::function<void()> hook);
 
 // Waits (servicing the PC, off the CPU) until the clock reaches `untilUs`.
 void WaitUntil(uint64_t untilUs);
@@ -55,5 +70,41 @@ void SetIdleWaiter(IdleWaiter waiter);
 
 // Resets the flag, the vector table, the software interrupts, the devices and the idle state.
 void ResetCpu();
+
+// A terminal drawing a burst touches the PC several times for every byte: the touch itself is
+// inlined where it is made, on the state below; everything past its common case is out of line.
+namespace detail {
+extern bool interruptFlag;
+extern unsigned quietStreak;  // wraps only after billions of touches with nothing done, harmlessly
+extern unsigned touchesSinceTick;
+extern unsigned touchesPerTick;
+extern bool loopStarted;
+// INT n handlers that are plain functions, called without the std::function around them.
+extern std::array<void (*)(Regs&), 256> plainInterrupts;
+void TickNow();
+void InterruptNow();
+void StartLoop();
+void OtherInterrupt(uint8_t n, Regs& regs);
+}  // namespace detail
+
+inline void Service() {
+    ++detail::quietStreak;
+    if (++detail::touchesSinceTick >= detail::touchesPerTick) detail::TickNow();
+    if (detail::interruptFlag && pic::AnyUnmaskedRequest()) detail::InterruptNow();
+}
+
+inline void Intr(uint8_t n, Regs& regs) {
+    Service();
+    if (auto handler = detail::plainInterrupts[n])
+        handler(regs);
+    else
+        detail::OtherInterrupt(n, regs);
+}
+
+inline void NoteWork() { detail::quietStreak = 0; }
+
+inline void LoopPoll() {
+    if (!detail::loopStarted) detail::StartLoop();
+}
 
 }  // namespace pc

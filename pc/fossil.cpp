@@ -1,7 +1,10 @@
 #include "pc/fossil.h"
 
+#include <algorithm>
+#include <cstring>
 
 #include "pc/byte_ring.h"
+#include "pc/clock.h"
 #include "pc/cpu.h"
 #include "pc/machine.h"
 
@@ -13,6 +16,17 @@ constexpr uint8_t kXoff = 0x13;
 // Receive-side flow control asks the far end to stop at three quarters full, to go on at a quarter.
 constexpr size_t kHighWater = kReceiveBufferSize * 3 / 4;
 constexpr size_t kLowWater = kReceiveBufferSize / 4;
+// A real driver's buffer fills from the line at the line's rate, and between fills its status
+// says that nothing waits, so a polling program gets to its keys while a host floods. Ours keeps
+// the buffer topped up from what the line holds, and every so often lets it run dry: it takes
+// nothing more until the program has been told that nothing waits. Not after every few KiB: a
+// program that finds an ESC's follower missing pauses 10 ms for it (how often: fossil.h).
+//
+// While the program reads, the buffer is topped up below the high-water mark, so a program that
+// keeps up never holds the host back; one that has not read for a while gets it filled up.
+constexpr size_t kTopUpBelow = kReceiveBufferSize / 4;
+constexpr size_t kTopUpTo = kReceiveBufferSize / 2;
+constexpr uint64_t kBusyElsewhereUs = 1000;
 
 struct Port {
     SerialLine* line = nullptr;
@@ -21,6 +35,12 @@ struct Port {
     bool xoffReceived = false;  // the far end asked us to stop sending
     bool xoffSent = false;      // we asked the far end to stop
     bool rtsLow = false;        // RTS dropped to hold the far end back
+    bool dry = false;           // letting the buffer run dry until the program finds it empty
+    size_t sinceDry = 0;        // bytes taken since it last ran dry
+    uint64_t dryDueUs = 0;      // when it runs dry next in any case
+    uint64_t lastReadUs = 0;    // when the program was last seen taking bytes
+    bool readSinceFill = false; // it took a byte since the driver last looked
+    bool dcd = false;           // carrier as the line last showed it
     ByteRing<kReceiveBufferSize> rx;
     ByteRing<kTransmitBufferSize> tx;
 };
@@ -33,25 +53,53 @@ bool MayTransmit(const Port& p) {
     return true;
 }
 
+// Takes what the line holds into the buffer; XON and XOFF obeyed on the way are not the program's.
+bool Fill(Port& p) {
+    if (!p.active || p.dry || !p.line->ByteAvailable()) return false;
+    const uint64_t now = clock::NowUs();
+    if (p.readSinceFill) {
+        p.readSinceFill = false;
+        p.lastReadUs = now;
+    }
+    const bool busyElsewhere = now >= p.lastReadUs + kBusyElsewhereUs;
+    if (!busyElsewhere && p.rx.Size() > kTopUpBelow) return false;
+    const size_t upTo = busyElsewhere ? kReceiveBufferSize : kTopUpTo;
+    uint8_t piece[kReceiveBufferSize];
+    const size_t n = p.rx.Size() < upTo ? p.line->TakeBytes(piece, upTo - p.rx.Size()) : 0;
+    p.sinceDry += n;
+    if (!(p.flow & kFlowXonXoffTransmit)) {
+        p.rx.PushBytes(piece, n);
+    } else {
+        // XON and XOFF are rare in a stream: copy the runs between them whole.
+        const uint8_t* at = piece;
+        const uint8_t* const end = piece + n;
+        while (at < end) {
+            const auto* xon = static_cast<const uint8_t*>(std::memchr(at, kXon, static_cast<size_t>(end - at)));
+            const auto* xoff = static_cast<const uint8_t*>(std::memchr(at, kXoff, static_cast<size_t>(end - at)));
+            const uint8_t* flow = !xon ? xoff : !xoff ? xon : std::min(xon, xoff);
+            const uint8_t* runEnd = flow ? flow : end;
+            p.rx.PushBytes(at, static_cast<size_t>(runEnd - at));
+            if (!flow) break;
+            p.xoffReceived = *flow == kXoff;
+            at = flow + 1;
+        }
+    }
+    if (p.sinceDry >= kBytesBetweenDryRuns || now >= p.dryDueUs) p.dry = true;
+    return n > 0;
+}
+
+// The program has been told that nothing waits: the buffer fills again.
+void EndDryRun(Port& p) {
+    p.dry = false;
+    p.sinceDry = 0;
+    p.dryDueUs = clock::NowUs() + kUsBetweenDryRuns;
+}
+
 bool Pump(Port& p) {
     bool moved = p.line->Poll();
+    p.dcd = p.line->Dcd();  // the status, asked for every byte a program reads, shows this
     if (!p.active) return moved;
-    while (!p.rx.Full() && p.line->ByteAvailable()) {
-        auto b = p.line->TakeByte();
-        if (!b) break;
-        moved = true;
-        if (p.flow & kFlowXonXoffTransmit) {
-            if (*b == kXoff) {
-                p.xoffReceived = true;
-                continue;
-            }
-            if (*b == kXon) {
-                p.xoffReceived = false;
-                continue;
-            }
-        }
-        p.rx.Push(*b);
-    }
+    moved |= Fill(p);
     const size_t held = p.rx.Size();
     if ((p.flow & kFlowXonXoffReceive) && !p.xoffSent && held >= kHighWater) {
         p.line->SendByte(kXoff);
@@ -83,19 +131,29 @@ struct Driver final : Device {
     }
     uint64_t NextDueUs() const override {
         uint64_t due = UINT64_MAX;
-        for (const Port& p : ports)
-            if (p.line && p.active && p.line->NextDueUs() < due) due = p.line->NextDueUs();
+        for (const Port& p : ports) {
+            if (!p.line || !p.active || p.dry || p.rx.Full()) continue;
+            if (p.line->ByteAvailable())
+                due = std::min(due, p.rx.Size() <= kTopUpBelow ? 0 : p.lastReadUs + kBusyElsewhereUs);
+            else
+                due = std::min(due, p.line->NextDueUs());
+        }
         return due;
+    }
+    bool WantsInput(const SerialLine& line) const override {
+        for (const Port& p : ports)
+            if (p.line == &line && p.active && !p.dry && !p.rx.Full()) return true;
+        return false;
     }
 } driver;
 
-uint16_t Status(const Port& p) {
+inline uint16_t Status(const Port& p) {
     uint8_t ah = 0, al = kStatusAlways;
     if (!p.rx.Empty()) ah |= kStatusRda;
     // Never an overrun: a full buffer leaves the bytes waiting on the line.
     if (!p.tx.Full()) ah |= kStatusThre;
     if (p.tx.Empty()) ah |= kStatusTsre;
-    if (p.line->Dcd()) al |= kStatusDcd;
+    if (p.dcd) al |= kStatusDcd;
     return static_cast<uint16_t>((ah << 8) | al);
 }
 
@@ -119,7 +177,46 @@ void WaitFor(Ready ready) {
 
 SoftwareInterrupt previous;
 
+// Function 02h: receive with wait.
+void Receive(Port& p, Regs& r) {
+    if (p.rx.Empty()) EndDryRun(p);  // a program waiting for a byte takes it as it comes
+    WaitFor([&p] { return !p.rx.Empty(); });
+    r.ax = p.rx.Pop();
+    p.readSinceFill = true;
+    NoteWork();
+    if (p.xoffSent || p.rtsLow) Pump(p);  // room again: flow control may let the far end go on
+}
+
+// Function 03h: status.
+void StatusRequest(Port& p, Regs& r) {
+    LoopPoll();
+    if (p.rx.Size() <= kTopUpBelow && !p.dry) {  // what has arrived shows in the status
+        if (p.rx.Empty() && !p.line->ByteAvailable()) p.line->Poll();
+        Fill(p);
+    }
+    // A program polling an empty buffer may be idle; one with data waiting is not.
+    if (p.rx.Empty()) IdlePoint();
+    r.ax = Status(p);
+    if (p.rx.Empty()) EndDryRun(p);
+}
+
+[[gnu::noinline]] void ServeOther(Regs& r);
+
+// A terminal calls 03h and 02h for every byte it draws: those two take the short road.
 void Serve(Regs& r) {
+    const uint8_t fn = r.AH();
+    if ((fn == 0x02 || fn == 0x03) && r.dx <= 3 && ports[r.dx].line) {
+        Port& p = ports[r.dx];
+        if (fn == 0x03)
+            StatusRequest(p, r);
+        else
+            Receive(p, r);
+        return;
+    }
+    ServeOther(r);
+}
+
+void ServeOther(Regs& r) {
     const uint8_t fn = r.AH();
     const bool known = fn <= 0x05 || fn == 0x0F;
     if (!known || r.dx > 3 || !ports[r.dx].line) {
@@ -129,6 +226,8 @@ void Serve(Regs& r) {
     }
     Port& p = ports[r.dx];
     switch (fn) {
+    case 0x02: Receive(p, r); break;
+    case 0x03: StatusRequest(p, r); break;
     case 0x00:
         p.line->SetFormat(DecodeLineParameters(r.AL()));
         r.ax = Status(p);
@@ -139,18 +238,9 @@ void Serve(Regs& r) {
         Pump(p);
         r.ax = Status(p);
         break;
-    case 0x02:
-        WaitFor([&p] { return !p.rx.Empty(); });
-        r.ax = p.rx.Pop();
-        Pump(p);  // room again: flow control may let the far end go on
-        break;
-    case 0x03:
-        // A program polling an empty buffer may be idle; one with data waiting is not.
-        if (p.rx.Empty()) IdlePoint();
-        r.ax = Status(p);
-        break;
     case 0x04:
         p.active = true;
+        EndDryRun(p);
         p.xoffReceived = false;
         p.line->SetModemControl(true, !p.rtsLow);  // DTR is raised
         r.ax = kSignature;
@@ -178,6 +268,11 @@ void PowerOn(const std::array<SerialLine*, 4>& lines) {
         p.active = false;
         p.flow = 0;
         p.xoffReceived = p.xoffSent = p.rtsLow = false;
+        p.dry = false;
+        p.sinceDry = 0;
+        p.dryDueUs = p.lastReadUs = 0;
+        p.readSinceFill = false;
+        p.dcd = p.line && p.line->Dcd();
         p.rx.Clear();
         p.tx.Clear();
         any |= p.line != nullptr;

@@ -14,8 +14,6 @@ namespace {
 std::array<uint16_t, kBufferWords> buffer{};
 int head = 0, tail = 0;
 uint8_t shiftFlags = 0;
-std::function<void()> firstPollHook;
-bool polled = false;
 
 int Next(int i) { return (i + 1) % kBufferWords; }
 
@@ -41,10 +39,7 @@ void KeyboardBios(Regs& r) {
             break;
         case bios::kKeyStatus:
         case 0x11:
-            if (!polled) {
-                polled = true;
-                if (firstPollHook) firstPollHook();
-            }
+            LoopPoll();
             IdlePoint();
             if (BufferEmpty()) {
                 r.flags |= bios::kZeroFlag;
@@ -66,8 +61,6 @@ void KeyboardBios(Regs& r) {
 void PowerOn() {
     head = tail = 0;
     shiftFlags = 0;
-    polled = false;
-    firstPollHook = nullptr;
     HookInterrupt(0x16, KeyboardBios);
 }
 
@@ -85,7 +78,6 @@ bool BufferEmpty() { return head == tail; }
 int Room() { return (head - tail - 1 + kBufferWords) % kBufferWords; }
 void ClearBuffer() { head = tail; }
 
-void SetFirstPollHook(std::function<void()> hook) { firstPollHook = std::move(hook); }
 void SetShiftFlags(uint8_t flags) { shiftFlags = flags; }
 
 }  // namespace pc::keyboard

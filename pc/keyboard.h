@@ -16,9 +16,6 @@ bool BufferEmpty();
 int Room();
 void ClearBuffer();
 
-// Called once, the first time a program tests the keyboard (INT 16h AH=01h). PowerOn clears it.
-void SetFirstPollHook(std::function<void()> hook);
-
 // The shift state INT 16h AH=02h reports (bit 0 right shift ... bit 3 Alt), set by the host.
 void SetShiftFlags(uint8_t flags);
 

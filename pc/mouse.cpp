@@ -35,7 +35,25 @@ void SetRange(int a, int b, int& lo, int& hi) {
     Clamp();
 }
 
+[[gnu::noinline]] void OtherFunction(Regs& r);
+
+// A terminal hides and shows the pointer around every host byte it draws: those take the short road.
 void Int33(Regs& r) {
+    const uint16_t function = r.ax;
+    if (!callLog) {
+        if (function == 0x0001) {
+            if (showCount < 0) ++showCount;
+            return;
+        }
+        if (function == 0x0002) {
+            --showCount;
+            return;
+        }
+    }
+    OtherFunction(r);
+}
+
+void OtherFunction(Regs& r) {
     const uint16_t function = r.ax;
     if (callLog) callLog(function);
     switch (function) {
@@ -52,6 +70,7 @@ void Int33(Regs& r) {
         break;
     case 0x0003:
         // A polling program reads the mouse in its idle loop: let the PC catch up first.
+        LoopPoll();
         IdlePoint();
         r.bx = buttons;
         r.cx = static_cast<uint16_t>(x);

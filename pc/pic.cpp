@@ -4,10 +4,18 @@
 
 namespace pc::pic {
 namespace {
-
 constexpr uint8_t kBiosMask = 0xB8;  // timer, keyboard, cascade and floppy enabled, as the BIOS leaves it
+}
 
-uint8_t irr = 0, isr = 0, imr = kBiosMask;
+namespace detail {
+uint8_t irr = 0, imr = kBiosMask;
+}
+
+namespace {
+
+using detail::irr;
+using detail::imr;
+uint8_t isr = 0;
 bool readIsr = false;  // OCW3 selects which register a read of 20h returns
 uint16_t sources[8] = {};
 

@@ -16,6 +16,11 @@ void Reset();  // IMR as the BIOS leaves it (timer, keyboard, cascade enabled; t
 // low-to-high change latches a request in IRR that waits while the line is masked.
 void SetLine(int irq, int source, bool level);
 
+namespace detail {
+extern uint8_t irr, imr;
+}
+// Whether any request waits unmasked: the question the CPU asks at every touch, so it is asked here.
+inline bool AnyUnmaskedRequest() { return (detail::irr & ~detail::imr) != 0; }
 // The highest-priority request that is unmasked and not blocked by one in service; -1 for none.
 int PendingIrq();
 // The CPU's acknowledge: moves `irq` from IRR to ISR.

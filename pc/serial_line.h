@@ -1,6 +1,7 @@
 // The far end of a COM port: what the UART's pins or the FOSSIL driver's port are wired to.
 // host/ implements it for serial devices, TCP, telnet and local programs; tests script it.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,6 +25,16 @@ struct SerialLine {
     // The next byte from the far end, taken off the line; nothing when none is here yet.
     virtual std::optional<uint8_t> TakeByte() = 0;
     virtual bool ByteAvailable() const = 0;
+    // Up to `most` bytes at once into `to`, as TakeByte would give them one by one; the count.
+    virtual size_t TakeBytes(uint8_t* to, size_t most) {
+        size_t n = 0;
+        while (n < most && ByteAvailable()) {
+            const auto b = TakeByte();
+            if (!b) break;
+            to[n++] = *b;
+        }
+        return n;
+    }
     // A byte towards the far end. Never blocks: the line buffers what it cannot write yet.
     virtual void SendByte(uint8_t byte) = 0;
 

@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <memory>
 
+#include "pc/clock.h"
 #include "pc/machine.h"
 #include "pc/pic.h"
 
 namespace pc::uart {
 namespace {
 constexpr uint64_t kCatchUpNs = 20'000'000;
+// An idle PC waiting for a paced line's next byte sleeps a little past it, then takes what arrived
+// meanwhile at once (well inside the catch-up window): a wake-up for each byte would cost the
+// host more than the bytes.
+constexpr uint64_t kPacedWakeSlackUs = 10'000;
 }
 
 Uart8250::Uart8250(SerialLine* line, int irq, int source) : line_(line), irq_(irq), source_(source) {
@@ -232,9 +237,16 @@ bool Uart8250::Tick(uint64_t nowUs) {
 uint64_t Uart8250::NextDueUs() const {
     if ((mcr_ & UART_MCR_LOOP) || (lsr_ & UART_LSR_DR)) return UINT64_MAX;
     const uint64_t rxDueUs = (rxDueNs_ + 999) / 1000;
-    if (line_->ByteAvailable()) return rxDueUs;
+    if (line_->ByteAvailable()) return rxDueUs <= clock::NowUs() ? rxDueUs : rxDueUs + kPacedWakeSlackUs;
     const uint64_t lineDue = line_->NextDueUs();
     return lineDue == UINT64_MAX ? UINT64_MAX : std::max(lineDue, rxDueUs);
+}
+
+// While RBR holds a byte, or before the next character can have arrived in full, the chip
+// takes nothing off its line: the idle wait then sleeps until the byte is due.
+bool Uart8250::WantsInput(const SerialLine& line) const {
+    return &line == line_ && !(mcr_ & UART_MCR_LOOP) && !(lsr_ & UART_LSR_DR) &&
+           clock::NowUs() * 1000 >= rxDueNs_;
 }
 
 namespace {

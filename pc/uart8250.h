@@ -79,6 +79,7 @@ public:
     void Out(uint16_t offset, uint8_t value) override;
     bool Tick(uint64_t nowUs) override;
     uint64_t NextDueUs() const override;
+    bool WantsInput(const SerialLine& line) const override;
 
     // How long one character takes on the wire at the programmed rate and format.
     uint64_t CharTimeUs() const;

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# The terminal as a player meets it: a few MB of ANSI art streamed from a local host through
-# RiloCommF into a terminal run in tmux, timed against `cat` of the same bytes in the same tmux;
-# the bytes the presenter wrote per host byte; the CPU an idle, connected terminal takes.
+# The terminal as a player meets it: a host that waits a second, then sends a few MB of ANSI at
+# once through RiloCommF into a terminal run in tmux, timed from the host's first byte to the last
+# screen against `cat` of the same bytes in the same tmux, in the same run; the CPU and peak memory
+# of the run; the bytes the presenter wrote per host byte; the CPU an idle, connected terminal takes.
 #   bench/terminal/run.sh BUILD_DIR [MEGABYTES]
 set -euo pipefail
 build=$(realpath "${1:-build}")
-megabytes=${2:-4}
-# Real BBS art where it is at hand (RILO_BENCH_CORPUS: a folder of .ans files); else our own.
-corpus=${RILO_BENCH_CORPUS:-/work/shared/corpus/ansi}
+megabytes=${2:-5}
+# The stream is our own board pages and coloured text; RILO_BENCH_CORPUS names a folder of .ans
+# files to stream instead (real BBS art, e.g. /work/shared/corpus/ansi).
+corpus=${RILO_BENCH_CORPUS:-}
+here=$(realpath "$(dirname "$0")")
 if [[ -x $build/bench/terminal/present_bench ]]; then
   "$build/bench/terminal/present_bench" --benchmark_min_time=0.2
 fi
@@ -29,20 +32,22 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
-printf 'set -g default-terminal tmux-256color\nset -g status off\n' >"$work/tmux.conf"
+printf 'set -g default-terminal tmux-256color\nset -g status off\nset -g escape-time 0\n' >"$work/tmux.conf"
 cp "$board" "$work/"
+# A session that stays, so that the server lives while the measured ones come and go.
+tmux_ new-session -d -s keep -x 80 -y 26 "exec sleep 3600"
 
 # The stream: the art files (cut before their SAUCE record) over and over, then a marker.
 art=$work/art.bin
 : >"$art"
-if [[ -d $corpus ]]; then
+if [[ -n $corpus && -d $corpus ]]; then
   mapfile -t files < <(find "$corpus" -type f \( -iname '*.ans' -o -iname '*.asc' \) | sort)
 else
   files=()
 fi
-if ((${#files[@]} == 0)); then  # no corpus at hand: colourful text of our own
-  for i in $(seq 2000); do printf '\e[1;3%dm%05d \e[0;4%dm Zandervale streets and deeds \e[0m\r\n' $((i % 8)) "$i" $((i % 8)); done >"$work/one.ans"
-  files=("$work/one.ans")
+if ((${#files[@]} == 0)); then  # our own: the board pages, then a scrolling stretch of coloured text
+  for i in $(seq 2000); do printf '\e[1;3%dm%05d \e[0;4%dm Zandervale streets and deeds \e[0m\r\n' $((i % 8)) "$i" $((i % 8)); done >"$work/text.ans"
+  files=("$here"/../../boards/*.ans "$work/text.ans")
 fi
 while (($(stat -c %s "$art") < megabytes * 1024 * 1024)); do
   for f in "${files[@]}"; do
@@ -52,30 +57,33 @@ done
 bytes=$(stat -c %s "$art")
 printf '\e[0m\e[2J\e[HSTREAM DONE' >"$work/marker"
 cat "$art" "$work/marker" >"$work/stream.bin"
-# The terminal's copy ends with the game's quit, so that its CPU time can be told.
-{ cat "$work/stream.bin"; sleep 0; printf '\eQ'; } >"$work/stream-quit.bin"
 
 calc() { awk "BEGIN { print $1 }"; }
 screen() { tmux_ capture-pane -p -t b 2>/dev/null; }
 marker_shown() { screen | grep -qF "STREAM DONE"; }
 terminal_ended() { grep -q '^CPU' "$work/cpu" 2>/dev/null; }
-# Runs a command in a fresh 80x26 pane and prints the seconds until `done` says so.
+# Runs a command in a fresh 80x26 pane; once `done` says so, prints the seconds from the time the
+# host wrote into $work/start (its first byte) to then.
 timed() {
   local done=$2
   tmux_ kill-session -t b 2>/dev/null || true
-  local start end
-  start=$(date +%s.%N)
+  rm -f "$work/start"
   tmux_ new-session -d -s b -x 80 -y 26 -c "$work" "bash -c $(printf '%q' "$1"); exec sleep 3600"
-  until $done; do sleep 0.02; done
+  until $done; do sleep 0.01; done
+  local end
   end=$(date +%s.%N)
-  calc "$end - $start"
+  calc "$end - $(cat "$work/start")"
 }
+# The host: a second's wait, then the whole stream at once.
+sending() { printf 'sleep 1; date +%%s.%%N >%q; cat %q; exec sleep 3600' "$work/start" "$1"; }
 
-host="RILO_COM1=exec:$(printf '%q' "cat $work/stream.bin; exec sleep 3600")"
-t_cat=$(timed "cat $(printf '%q' "$work/stream.bin")" marker_shown)
-quitting="RILO_COM1=exec:$(printf '%q' "cat $work/stream-quit.bin; exec sleep 3600")"
-t_ours=$(timed "TIMEFORMAT='CPU %U %S'; { time env $quitting $(printf '%q' "$program") 1 57600; } 2>$work/cpu" terminal_ended)
+t_cat=$(timed "date +%s.%N >$(printf '%q' "$work/start"); cat $(printf '%q' "$work/stream.bin")" marker_shown)
+host="RILO_COM1=exec:$(printf '%q' "$(sending "$work/stream.bin")")"
+t_ours=$(timed "env $host /usr/bin/time -f 'CPU %U %S %M' -o $work/cpu $(printf '%q' "$program") 1 57600" marker_shown)
+tmux_ send-keys -t b M-x  # its CPU time and peak memory are told at its end
+until terminal_ended; do sleep 0.05; done
 cpu_ours=$(awk '$1 == "CPU" { print $2 + $3 }' "$work/cpu")
+rss_ours=$(awk '$1 == "CPU" { print $4 / 1024 }' "$work/cpu")
 
 # What the presenter wrote, recorded by script(1) around the same run.
 tmux_ kill-session -t b 2>/dev/null || true
@@ -97,8 +105,8 @@ t0=$(ticks)
 sleep 10
 t1=$(ticks)
 
-printf 'stream:              %.1f MB of ANSI art\n' "$(calc "$bytes / 1048576")"
+printf 'stream:              %.1f MB of ANSI art (%s)\n' "$(calc "$bytes / 1048576")" "${corpus:-our own}"
 printf 'cat in tmux:         %.2f s\n' "$t_cat"
-printf 'RiloCommF in tmux:   %.2f s  (%.2fx the time of cat), %.2f s of CPU\n' "$t_ours" "$(calc "$t_ours / $t_cat")" "$cpu_ours"
+printf 'RiloCommF in tmux:   %.2f s  (%.2fx the time of cat), %.2f s of CPU, peak RSS %.1f MB\n' "$t_ours" "$(calc "$t_ours / $t_cat")" "$cpu_ours" "$rss_ours"
 printf 'presenter output:    %.3f bytes per host byte\n' "$(calc "$written / $bytes")"
 printf 'idle, connected:     %.2f %% of a core\n' "$(calc "($t1 - $t0) * 100 / $hz / 10")"

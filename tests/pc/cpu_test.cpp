@@ -1,8 +1,10 @@
 // Software interrupts chain like resident drivers; the virtual clock moves only when the PC waits.
 #include <gtest/gtest.h>
 
+#include "host/line_scripted.h"
 #include "pc/clock.h"
 #include "pc/cpu.h"
+#include "pc/keyboard.h"
 #include "pc/machine.h"
 
 namespace {
@@ -32,6 +34,46 @@ TEST(Cpu, WaitUntilAdvancesTheVirtualClockExactly) {
     pc::PowerOn({.virtualClock = true});
     pc::WaitUntil(30'000'000);
     EXPECT_EQ(pc::clock::NowUs(), 30'000'000u);
+}
+
+pc::Regs Call(uint8_t interrupt, uint16_t ax, uint16_t dx = 0) {
+    pc::Regs r;
+    r.ax = ax;
+    r.dx = dx;
+    pc::Intr(interrupt, r);
+    return r;
+}
+
+// The main loop begins at its first look for work, whichever it is; reads and set-up calls are not one.
+TEST(Cpu, LoopStartHookRunsOnceAtTheFirstPollingTouch) {
+    struct Case {
+        const char* name;
+        uint8_t interrupt;
+        uint16_t ax;
+    } cases[] = {{"key test", 0x16, 0x0100}, {"mouse read", 0x33, 0x0003}, {"FOSSIL status", 0x14, 0x0300}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host::ScriptedLine line;
+        pc::PowerOn({.mouse = true, .serial = pc::SerialHardware::Fossil, .com = {&line}, .virtualClock = true});
+        int calls = 0;
+        pc::SetLoopStartHook([&] { ++calls; });
+        Call(0x14, 0x0400);  // FOSSIL initialise
+        Call(0x33, 0x0000);  // mouse reset
+        pc::keyboard::PushKey('a', 0x1E);
+        Call(0x16, 0x0000);  // a key read
+        line.Push("x");
+        Call(0x14, 0x0200);  // a receive
+        EXPECT_EQ(calls, 0);
+        Call(c.interrupt, c.ax);
+        EXPECT_EQ(calls, 1);
+        Call(0x16, 0x0100);
+        Call(0x33, 0x0003);
+        Call(0x14, 0x0300);
+        EXPECT_EQ(calls, 1);
+        pc::PowerOn({.virtualClock = true});
+        Call(c.interrupt, c.ax);
+        EXPECT_EQ(calls, 1);  // power-on forgets the hook
+    }
 }
 
 }  // namespace

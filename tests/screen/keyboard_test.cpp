@@ -57,21 +57,6 @@ TEST(Keyboard, BufferHoldsFifteenKeysAndBeepsWhenFull) {
     EXPECT_TRUE(pc::keyboard::BufferEmpty());
 }
 
-TEST(Keyboard, FirstPollHookRunsOnceAtTheFirstStatusCall) {
-    pc::PowerOn({.virtualClock = true});
-    int calls = 0;
-    pc::keyboard::SetFirstPollHook([&] { ++calls; });
-    pc::keyboard::PushKey('a', 0x1E);
-    Int16(0x00);  // a read is not a poll
-    EXPECT_EQ(calls, 0);
-    Int16(0x01);
-    Int16(0x01);
-    EXPECT_EQ(calls, 1);
-    pc::PowerOn({.virtualClock = true});
-    Int16(0x01);
-    EXPECT_EQ(calls, 1);  // power-on forgets the hook
-}
-
 TEST(Keyboard, AnIdlePollingLoopLetsTimePass) {
     pc::PowerOn({.virtualClock = true});
     for (int i = 0; i < 1000; ++i) Int16(0x01);

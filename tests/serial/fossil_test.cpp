@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -157,13 +158,66 @@ TEST_F(FossilTest, FullReceiveBufferAsksTheHostToStopAndGoOn) {
     EXPECT_FALSE(com1.Rts());
     EXPECT_EQ(com1.Pending(), 100u);  // the rest waits on the line; nothing is lost
     size_t got = 0;
-    while (link::ByteWaiting(0)) {
-        ASSERT_EQ(link::ReadByte(0), 'q');
-        ++got;
-    }
+    for (int polls = 0; polls < 100'000 && got < pc::fossil::kReceiveBufferSize + 100; ++polls)
+        if (link::ByteWaiting(0)) {
+            ASSERT_EQ(link::ReadByte(0), 'q');
+            ++got;
+        }
     EXPECT_EQ(got, pc::fossil::kReceiveBufferSize + 100);
     EXPECT_EQ(com1.Sent(), "\x13\x11");
     EXPECT_TRUE(com1.Rts());
+}
+
+// A host that sends at once: the buffer runs dry now and then, and then the status says that
+// nothing waits, so a polling loop gets to its keys; every byte still comes, once and in order,
+// and the host is never held back by a program that keeps up.
+TEST_F(FossilTest, AFloodRunsDryNowAndThenWithNothingWaiting) {
+    ASSERT_TRUE(link::OpenPort(0));
+    link::SetHardwareFlow(0, true);
+    std::string flood, sent;
+    for (size_t i = 0; i < 3 * pc::fossil::kBytesBetweenDryRuns + 1000; ++i) {
+        flood += static_cast<char>('a' + i % 23);
+        sent += flood.back();
+        if (i % 1000 == 999) sent += (i / 1000) % 2 ? "\x11" : "\x13";  // the host's XON and XOFF, not the program's
+    }
+    com1.Push(sent);
+    std::string got;
+    got.reserve(flood.size());
+    size_t run = 0, longestRun = 0;
+    int dryDuringFlood = 0;
+    for (int polls = 0; polls < 10'000'000 && got.size() < flood.size(); ++polls) {
+        if (link::ByteWaiting(0)) {
+            got += static_cast<char>(link::ReadByte(0));
+            longestRun = std::max(longestRun, ++run);
+            continue;
+        }
+        run = 0;
+        dryDuringFlood += com1.Pending() > 0;
+        EXPECT_FALSE(pc::InputWanted(com4)) << "a port nobody opened reads nothing";
+    }
+    EXPECT_TRUE(got == flood);
+    EXPECT_LE(longestRun, pc::fossil::kBytesBetweenDryRuns + pc::fossil::kReceiveBufferSize);
+    EXPECT_GE(dryDuringFlood, 3);
+    EXPECT_EQ(com1.Sent(), "") << "a program that keeps up never holds the host back";
+}
+
+// The idle wait reads a line only when the driver would take from it: not while the program has
+// a piece to read, again once it has been told that nothing waits.
+TEST_F(FossilTest, TheLineIsNotReadWhileTheBufferRunsDry) {
+    ASSERT_TRUE(link::OpenPort(0));
+    EXPECT_TRUE(pc::InputWanted(com1));
+    com1.Push(std::string(pc::fossil::kBytesBetweenDryRuns + 10, 'x'));
+    size_t got = 0, readWhileDry = 0;
+    while (link::ByteWaiting(0)) {
+        link::ReadByte(0);
+        ++got;
+        readWhileDry += !pc::InputWanted(com1);
+    }
+    EXPECT_GE(got, pc::fossil::kBytesBetweenDryRuns);
+    EXPECT_GT(readWhileDry, 0u) << "the buffer's last bytes before it ran dry";
+    EXPECT_TRUE(pc::InputWanted(com1)) << "told that nothing waits, the driver reads the line again";
+    while (link::ByteWaiting(0)) link::ReadByte(0);
+    EXPECT_EQ(com1.Pending(), 0u);
 }
 
 TEST_F(FossilTest, StatusShowsCarrierAndTheAlwaysBit) {

@@ -5,6 +5,7 @@
 //   irq 4 1           IRQ 4 is (1) or is not (0) requested at the PIC
 //   wait 200          the clock moves on by so many microseconds
 //   sent 41           what the line has been given so far (hex; "sent" alone for nothing)
+//   wanted 1          the idle wait reads (1) or does not read (0) COM1's line now
 // A failure names the script's line.
 #pragma once
 #include <gtest/gtest.h>
@@ -49,6 +50,9 @@ inline void RunPortScript(host::ScriptedLine& line, const std::vector<std::strin
             in >> std::dec >> a;
             pc::clock::AdvanceBy(a);
             pc::Service();
+        } else if (op == "wanted") {
+            in >> std::dec >> a;
+            EXPECT_EQ(pc::InputWanted(line), a != 0);
         } else if (op == "sent") {
             std::string bytes;
             while (in >> std::hex >> a) bytes += static_cast<char>(a);

@@ -79,6 +79,33 @@ TEST_F(Uart8250Test, ReceptionIsPacedAtTheProgrammedRate) {
     }
 }
 
+// The idle wait reads the line only when the chip would take a byte: not while RBR holds one,
+// not before the next character can have arrived in full.
+TEST_F(Uart8250Test, TheLineIsReadOnlyWhenTheChipWouldTakeAByte) {
+    RunPortScript(line, {
+                            "out 3FB 80", "out 3F8 02", "out 3F9 00", "out 3FB 03",  // 57600 8N1: 173 us a byte
+                            "wanted 1",
+                            "push 31 32 33",
+                            "in 3FD 61",
+                            "wanted 0",  // RBR full
+                            "in 3F8 31",
+                            "wanted 0",  // the next is not due yet
+                            "wait 100",
+                            "in 3FD 60",
+                            "wanted 0",
+                            "wait 100",
+                            "in 3FD 61",
+                            "wait 1000",
+                            "wanted 0",  // RBR full, though the next is long due
+                            "in 3F8 32",
+                            "in 3FD 61",
+                            "in 3F8 33",
+                            "wanted 1",
+                            "out 3FC 10",  // loopback: the line is not the chip's input
+                            "wanted 0",
+                        });
+}
+
 TEST_F(Uart8250Test, ZeroDivisorDoesNotStopReception) {
     RunPortScript(line, {"out 3FB 83", "out 3F8 00", "out 3F9 00", "out 3FB 03", "push 31 32", "in 3F8 31",
                          "wait 100", "in 3FD 61", "in 3F8 32"});

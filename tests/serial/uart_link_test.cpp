@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,47 @@ TEST_F(UartLinkTest, AfterXoffSendByteGoesOnceFiveHundredReadsFindNoCarrier) {
     EXPECT_EQ(com1.Sent(), "k");
     EXPECT_EQ(Reads(0x3FE), 1 + 500);  // the CTS test, then the carrier reads
     EXPECT_TRUE(link::XoffHeld);
+}
+
+// A send held for ten seconds, by the host's XOFF or by CTS, reads the same status over and over:
+// those reads count as idle, so the PC waits off the CPU and time passes (the clock here moves
+// only in waits), rather than spinning.
+TEST_F(UartLinkTest, AHeldSendWaitsOffTheCpu) {
+    struct Case {
+        const char* name;
+        bool xoff;
+    } cases[] = {{"XOFF", true}, {"CTS", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PowerOn();
+        ASSERT_TRUE(link::OpenPort(1, 57600));
+        if (c.xoff) {
+            com1.Push({0x13});
+            DrainLine(com1);
+            ASSERT_TRUE(link::XoffHeld);
+        } else {
+            com1.SetCts(false);
+        }
+        const uint64_t releaseUs = pc::clock::NowUs() + 10'000'000;
+        int reads = 0;
+        bool released = false;
+        onAccess = [&](const Access& a) {
+            if (a.write) return;
+            if (++reads > 100'000) throw std::runtime_error("spinning on the status");
+            if (released || pc::clock::NowUs() < releaseUs) return;
+            released = true;
+            if (c.xoff)
+                com1.Push({0x11});
+            else
+                com1.SetCts(true);
+        };
+        EXPECT_NO_THROW(link::SendByte('k'));
+        EXPECT_EQ(com1.Sent(), "k");
+        EXPECT_GE(pc::clock::NowUs(), releaseUs);
+        EXPECT_LT(reads, 2000) << "ten seconds of waiting took one read per idle wait";
+        onAccess = nullptr;
+        com1.ClearSent();
+    }
 }
 
 TEST_F(UartLinkTest, SendByteWaitsForCtsOnlyWithHardwareFlow) {

@@ -182,6 +182,53 @@ TEST(TimedHost, FollowerWaitIsThirtySecondsOverTheBackEnd) {
     }
 }
 
+// A host that sends a megabyte at once: the loop still gets to its keys while the flood goes on,
+// so a key typed early in it reaches the host long before the flood ends.
+TEST(FloodingHost, AKeyTypedDuringTheFloodReachesTheHostBeforeItEnds) {
+    if (!term::kFossil) GTEST_SKIP() << "RiloCommF only: the UART paces what it takes";
+    constexpr size_t kFlood = 1 << 20;
+    TempDir dir;
+    dir.Write("BOARD.CLR", Page('0'));
+    struct FloodLine : TimedLine {
+        size_t leftWhenSent = 0;
+        void SendByte(uint8_t b) override {
+            TimedLine::SendByte(b);
+            leftWhenSent = incoming.size();
+        }
+    } line;
+    std::string flood;
+    for (size_t i = 0; i < kFlood; ++i) flood += (i % 80 == 79) ? '\n' : static_cast<char>('a' + i % 26);
+    line.At(0, flood);
+    line.At(0, "\x1bQ");
+    struct Typist : pc::Device {
+        const FloodLine* line;
+        size_t leftWhenTyped = 0;
+        bool Tick(uint64_t) override {
+            if (leftWhenTyped || line->incoming.size() > kFlood - 100'000) return false;
+            leftWhenTyped = line->incoming.size();
+            return pc::keyboard::PushKey('k', 0x25);
+        }
+    } typist;
+    typist.line = &line;
+    pc::Config config;
+    config.serial = pc::SerialHardware::Fossil;
+    config.com[0] = &line;
+    config.virtualClock = true;
+    config.mouse = false;
+    pc::PowerOn(config);
+    pc::AttachDevice(&typist);
+    pc::dos::SetCommandLine({"RiloCommF", "1", "38400", "HFC-"});
+    pc::dos::SetEnvironment({});
+    EXPECT_EQ(RunTerminal(nullptr), 0);
+    pc::DetachDevice(&typist);
+    ASSERT_EQ(line.sent, "k");
+    ASSERT_GT(typist.leftWhenTyped, 0u);
+    EXPECT_GE(line.leftWhenSent + pc::fossil::kBytesBetweenDryRuns + pc::fossil::kReceiveBufferSize,
+              typist.leftWhenTyped)
+        << "the key went at the next time the buffer ran dry";
+    EXPECT_TRUE(line.incoming.empty());
+}
+
 // The program's entry as the host runs it: its command line from argv, its line from the
 // settings, and a signal from outside ending it as a break does.
 TEST(Entry, SignalsFromOutsideEndTheRunAsABreak) {
