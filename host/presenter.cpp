@@ -319,9 +319,11 @@ private:
         lastReport_ = {};
         input_ = TerminalInput();
         if (status_) statusInfo_ = status_();
-        CaptureFrame(current_);
         Resize();
-        Draw(pc::clock::NowUs());
+        // Drawn at the next tick, from video memory as it is then: back from a shell escape the
+        // program puts its saved screen back first, and the cleared one must not flash up between.
+        nextPollUs_ = 0;
+        lastDrawUs_ = 0;
     }
 
     // Gives the terminal back as it was before the start.
