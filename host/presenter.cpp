@@ -58,9 +58,11 @@ constexpr uint64_t kFrameIntervalUs = 15'000;
 constexpr uint64_t kBusyFrameIntervalUs = 25'000;
 constexpr uint64_t kFrameIntervalStepUs = 5'000;
 constexpr uint64_t kPollIntervalUs = 1'000;  // how often video memory is looked at
-// A screen that has stopped changing for this long is drawn at once, frame interval or not: the
-// last screen of a burst shows as soon as the burst ends.
+// A screen that has stopped changing for this long is drawn without waiting out the frame
+// interval, so the last screen of a burst shows as soon as the burst ends; but no sooner than
+// this after the last draw, so that a host's short pauses within a burst add few draws.
 constexpr uint64_t kSettledUs = 2 * kPollIntervalUs;
+constexpr uint64_t kSettledDrawGapUs = 8'000;
 // The user's terminal is read when the idle wait saw it readable, and while the PC is too busy
 // to wait at least this often.
 constexpr uint64_t kBusyReadIntervalUs = 20'000;
@@ -309,7 +311,10 @@ public:
     bool Running() const { return running_; }
 
 private:
-    uint64_t DrawDueUs() const { return std::min(lastDrawUs_ + frameIntervalUs_, lastChangeUs_ + kSettledUs); }
+    uint64_t DrawDueUs() const {
+        const uint64_t settled = std::max(lastChangeUs_ + kSettledUs, lastDrawUs_ + kSettledDrawGapUs);
+        return std::min(lastDrawUs_ + frameIntervalUs_, settled);
+    }
 
     // Puts the terminal into the presenter's modes and draws everything.
     void Enter() {
