@@ -89,7 +89,7 @@ void ArmPresenter(int argc, char** argv, const std::array<pc::SerialLine*, 4>& l
 void StartFullScreenView() {
     if (PresenterRunning() || PlainViewRunning()) return;
     if (StartPresenter(CurrentStatus)) {
-        pc::SetStdOutSink([](std::string_view) {});
+        pc::SetStdOutSink(nullptr);  // the screen is video memory: no sink, so a write skips the call
     } else if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && StartPlainView(CurrentStatus)) {
         // A terminal curses cannot drive: plain lines, keys still read raw. Said once, with the cure.
         const char* term = std::getenv("TERM");

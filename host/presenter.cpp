@@ -58,6 +58,11 @@ constexpr uint64_t kFrameIntervalUs = 15'000;
 constexpr uint64_t kBusyFrameIntervalUs = 25'000;
 constexpr uint64_t kFrameIntervalStepUs = 5'000;
 constexpr uint64_t kPollIntervalUs = 1'000;  // how often video memory is looked at
+// A screen that has stopped changing for this long is drawn without waiting out the frame
+// interval, so the last screen of a burst shows as soon as the burst ends; but no sooner than
+// this after the last draw, so that a host's short pauses within a burst add few draws.
+constexpr uint64_t kSettledUs = 2 * kPollIntervalUs;
+constexpr uint64_t kSettledDrawGapUs = 8'000;
 // The user's terminal is read when the idle wait saw it readable, and while the PC is too busy
 // to wait at least this often.
 constexpr uint64_t kBusyReadIntervalUs = 20'000;
@@ -267,7 +272,8 @@ public:
                 resized = 0;
                 Resize();
             }
-            CaptureFrame(current_);
+            CaptureFrame(polled_);
+            if (polled_ != current_) current_ = polled_, lastChangeUs_ = nowUs;
             if (nowUs >= nextStatusUs_ && status_) {
                 nextStatusUs_ = nowUs + kStatusIntervalUs;
                 StatusInfo info = status_();
@@ -289,7 +295,7 @@ public:
                 delivered = true;
             }
         }
-        if ((dirty_ || fullRedraw_) && nowUs >= lastDrawUs_ + frameIntervalUs_) Draw(nowUs);
+        if ((dirty_ || fullRedraw_) && nowUs >= DrawDueUs()) Draw(nowUs);
         return delivered;
     }
 
@@ -298,13 +304,18 @@ public:
         if (!keys_.Empty() && pc::keyboard::Room() > 0) return 0;
         uint64_t due = input_.NextDueUs();
         due = std::min(due, pointer_.NextDueUs());
-        if (dirty_ || fullRedraw_) due = std::min(due, lastDrawUs_ + frameIntervalUs_);
+        if (dirty_ || fullRedraw_) due = std::min(due, DrawDueUs());
         return due;
     }
 
     bool Running() const { return running_; }
 
 private:
+    uint64_t DrawDueUs() const {
+        const uint64_t settled = std::max(lastChangeUs_ + kSettledUs, lastDrawUs_ + kSettledDrawGapUs);
+        return std::min(lastDrawUs_ + frameIntervalUs_, settled);
+    }
+
     // Puts the terminal into the presenter's modes and draws everything.
     void Enter() {
         refresh();
@@ -558,6 +569,7 @@ private:
     PointerFeed pointer_;
     MouseReport lastReport_{};
     Frame current_, shown_;
+    Frame polled_;  // video memory as the last poll found it
     std::vector<Span> spans_;
     StatusInfo statusInfo_;
     std::string notice_;
@@ -569,6 +581,7 @@ private:
     bool fullRedraw_ = true;
     int cursorShown_ = -1;
     uint64_t lastDrawUs_ = 0;
+    uint64_t lastChangeUs_ = 0;  // when a poll last found video memory changed
     uint64_t frameIntervalUs_ = kFrameIntervalUs;
     uint64_t nextPollUs_ = 0;
     uint64_t lastReadUs_ = 0;

@@ -118,8 +118,12 @@ void ScrollUp(int lines, int left, int top, int right, int bottom) {
     const int width = right - left + 1;
     if (lines == 0 || lines > height) lines = height;
     uint8_t* origin = AdapterMemory() + (top * kColumns + left) * 2;
-    for (int row = 0; row < height - lines; ++row)
-        std::memmove(origin + row * kColumns * 2, origin + (row + lines) * kColumns * 2, static_cast<size_t>(width) * 2);
+    if (width == kColumns) {  // whole rows lie end to end: one move does them all
+        std::memmove(origin, origin + lines * kColumns * 2, static_cast<size_t>(height - lines) * kColumns * 2);
+    } else {
+        for (int row = 0; row < height - lines; ++row)
+            std::memmove(origin + row * kColumns * 2, origin + (row + lines) * kColumns * 2, static_cast<size_t>(width) * 2);
+    }
     for (int row = height - lines; row < height; ++row) BlankCells(origin + row * kColumns * 2, width);
 }
 

@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     pc::PowerOn({.serial = pc::SerialHardware::Fossil, .com = {&host, nullptr, nullptr, nullptr}});
     pc::dos::SetCommandLine({"RiloCommF", "1", "57600"});
     pc::dos::SetEnvironment({});
-    pc::SetStdOutSink([](std::string_view) {});  // as the full view has it: the screen is video memory
+    pc::SetStdOutSink(nullptr);  // as the full view has it: the screen is video memory
     const double cpu0 = CpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     try {
