@@ -3,7 +3,10 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "pc/keyboard.h"
+#include "pc/program.h"
 
 namespace host {
 
@@ -29,7 +32,12 @@ void ReadUserTerminal(TerminalInput& input, std::vector<InputEvent>& events, uin
     uint8_t buffer[512];
     while (poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN)) {
         const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) break;  // the user's terminal is gone: SIGHUP ends the program
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+            // The user's terminal is gone: a hang-up, even where SIGHUP is ignored (nohup).
+            pc::RaiseBreak();
+            break;
+        }
+        if (n < 0) break;
         input.Expire(nowUs, events);
         input.Feed({buffer, static_cast<size_t>(n)}, nowUs, events);
         if (static_cast<size_t>(n) < sizeof buffer) break;

@@ -9,6 +9,7 @@
 #include "pc/clock.h"
 #include "pc/pic.h"
 #include "pc/ports.h"
+#include "pc/program.h"
 
 namespace pc {
 
@@ -95,9 +96,28 @@ uint64_t NextDue() {
 }
 
 // Waits off the CPU for at most `maxUs`, or until a device is due, whichever is sooner.
+// A break (Ctrl-C, or SIGTERM or SIGHUP from outside) is the program's to act on at its next key
+// read or console write. One stuck where it does neither, a send that the host's XOFF holds,
+// still ends, as a break ends a DOS program, once the break has waited this long.
+constexpr uint64_t kBreakGraceUs = 500'000;
+uint64_t breakSeenUs = UINT64_MAX;
+
+void EndAnOverdueBreak(uint64_t now) {
+    if (!BreakPending()) {
+        breakSeenUs = UINT64_MAX;
+        return;
+    }
+    if (breakSeenUs == UINT64_MAX) breakSeenUs = now;
+    if (now - breakSeenUs < kBreakGraceUs) return;
+    breakSeenUs = UINT64_MAX;
+    ClearBreak();
+    Terminate(255);
+}
+
 void WaitIdle(uint64_t maxUs) {
     clock::Refresh();
     const uint64_t now = clock::NowUs();
+    EndAnOverdueBreak(now);
     const uint64_t due = NextDue();
     uint64_t waitUs = maxUs;
     if (due != UINT64_MAX) waitUs = due > now ? std::min(waitUs, due - now) : 0;
@@ -213,6 +233,7 @@ void ResetCpu() {
     quietStreak = 0;
     loopStartHook = nullptr;
     loopStarted = false;
+    breakSeenUs = UINT64_MAX;
     ticking = false;
     touchesPerTick = clock::IsVirtual() ? 1 : kTouchesPerTick;
     TickAtNextTouch();

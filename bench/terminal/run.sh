@@ -77,13 +77,24 @@ timed() {
 # The host: a second's wait, then the whole stream at once.
 sending() { printf 'sleep 1; date +%%s.%%N >%q; cat %q; exec sleep 3600' "$work/start" "$1"; }
 
-t_cat=$(timed "date +%s.%N >$(printf '%q' "$work/start"); cat $(printf '%q' "$work/stream.bin")" marker_shown)
+# cat and RiloCommF take turns, a few rounds, so that each ratio compares two runs of the same
+# minutes on a machine whose load comes and goes; the median round is the figure.
+rounds=${RILO_BENCH_ROUNDS:-3}
 host="RILO_COM1=exec:$(printf '%q' "$(sending "$work/stream.bin")")"
-t_ours=$(timed "env $host /usr/bin/time -f 'CPU %U %S %M' -o $work/cpu $(printf '%q' "$program") 1 57600" marker_shown)
-tmux_ send-keys -t b M-x  # its CPU time and peak memory are told at its end
-until terminal_ended; do sleep 0.05; done
-cpu_ours=$(awk '$1 == "CPU" { print $2 + $3 }' "$work/cpu")
-rss_ours=$(awk '$1 == "CPU" { print $4 / 1024 }' "$work/cpu")
+results=()
+for ((round = 1; round <= rounds; ++round)); do
+  t_cat=$(timed "date +%s.%N >$(printf '%q' "$work/start"); cat $(printf '%q' "$work/stream.bin")" marker_shown)
+  rm -f "$work/cpu"
+  t_ours=$(timed "env $host /usr/bin/time -f 'CPU %U %S %M' -o $work/cpu $(printf '%q' "$program") 1 57600" marker_shown)
+  tmux_ send-keys -t b M-x  # its CPU time and peak memory are told at its end
+  until terminal_ended; do sleep 0.05; done
+  cpu=$(awk '$1 == "CPU" { print $2 + $3 }' "$work/cpu")
+  rss=$(awk '$1 == "CPU" { print $4 / 1024 }' "$work/cpu")
+  results+=("$(calc "$t_ours / $t_cat") $t_cat $t_ours $cpu $rss")
+  printf 'round %d:             cat %.2f s, RiloCommF %.2f s (%.2fx), %.2f s of CPU\n' \
+    "$round" "$t_cat" "$t_ours" "$(calc "$t_ours / $t_cat")" "$cpu"
+done
+read -r ratio t_cat t_ours cpu_ours rss_ours < <(printf '%s\n' "${results[@]}" | sort -g | sed -n "$(((rounds + 1) / 2))p")
 
 # What the presenter wrote, recorded by script(1) around the same run.
 tmux_ kill-session -t b 2>/dev/null || true
@@ -107,6 +118,6 @@ t1=$(ticks)
 
 printf 'stream:              %.1f MB of ANSI art (%s)\n' "$(calc "$bytes / 1048576")" "${corpus:-our own}"
 printf 'cat in tmux:         %.2f s\n' "$t_cat"
-printf 'RiloCommF in tmux:   %.2f s  (%.2fx the time of cat), %.2f s of CPU, peak RSS %.1f MB\n' "$t_ours" "$(calc "$t_ours / $t_cat")" "$cpu_ours" "$rss_ours"
+printf 'RiloCommF in tmux:   %.2f s  (%.2fx the time of cat, the median of %d rounds), %.2f s of CPU, peak RSS %.1f MB\n' "$t_ours" "$ratio" "$rounds" "$cpu_ours" "$rss_ours"
 printf 'presenter output:    %.3f bytes per host byte\n' "$(calc "$written / $bytes")"
 printf 'idle, connected:     %.2f %% of a core\n' "$(calc "($t1 - $t0) * 100 / $hz / 10")"

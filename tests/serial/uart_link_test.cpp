@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "host/line_scripted.h"
+#include "pc/clock.h"
 #include "pc/cpu.h"
 #include "pc/machine.h"
 #include "pc/pic.h"
 #include "pc/ports.h"
+#include "pc/program.h"
 #include "pc/uart8250.h"
 #include "port_script.h"
 
@@ -157,6 +159,36 @@ TEST_F(UartLinkTest, AfterXoffSendByteGoesOnceFiveHundredReadsFindNoCarrier) {
     EXPECT_EQ(com1.Sent(), "k");
     EXPECT_EQ(Reads(0x3FE), 1 + 500);  // the CTS test, then the carrier reads
     EXPECT_TRUE(link::XoffHeld);
+}
+
+// A break from outside (SIGTERM, SIGHUP) while the host's XOFF holds a send: the program reads no
+// key and writes nothing, yet it ends as a break ends it, within the PC's grace for a break.
+TEST_F(UartLinkTest, ABreakEndsASendHeldByXoff) {
+    ASSERT_TRUE(link::OpenPort(1, 57600));
+    com1.Push({0x13});
+    DrainLine(com1);
+    ASSERT_TRUE(link::XoffHeld);
+    uint64_t raisedUs = 0;
+    onAccess = [&](const Access&) {
+        if (raisedUs == 0) {
+            raisedUs = pc::clock::NowUs();
+            pc::RaiseBreak();
+        }
+        if (pc::clock::NowUs() - raisedUs > 10'000'000) throw std::runtime_error("the break was never acted on");
+    };
+    int code = -1;
+    try {
+        link::SendByte('k');
+    } catch (const pc::ProgramExit& e) {
+        code = e.code;
+    } catch (const std::runtime_error& e) {
+        ADD_FAILURE() << e.what();
+    }
+    onAccess = nullptr;
+    EXPECT_EQ(code, 255);
+    EXPECT_FALSE(pc::BreakPending());
+    EXPECT_LE(pc::clock::NowUs() - raisedUs, 1'000'000u);
+    EXPECT_EQ(com1.Sent(), "");  // the held byte never went
 }
 
 // A send held for ten seconds, by the host's XOFF or by CTS, reads the same status over and over:
