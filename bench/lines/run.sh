@@ -14,21 +14,8 @@ done
 command -v tmux >/dev/null || { echo "lines bench: tmux is needed" >&2; exit 1; }
 command -v python3 >/dev/null || { echo "lines bench: python3 is needed" >&2; exit 1; }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/rilo-lines.XXXXXX")
-socket="rilo-lines-$$"
-tmux_() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
-cleanup() {
-  [[ -z ${host_pid:-} ]] || kill "$host_pid" 2>/dev/null || true
-  tmux -L "$socket" kill-server 2>/dev/null || true
-  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"  # tmux leaves its socket behind
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-printf 'set -g default-terminal tmux-256color\nset -g status off\nset -g escape-time 0\n' >"$work/tmux.conf"
-cp "$build/boards/BOARD.CLR" "$work/"
-# A session that stays, so that the server lives while the measured ones come and go.
-tmux_ new-session -d -s keep -x 80 -y 26 "exec sleep 3600"
+source "$here/../tmux_bench.sh"
+tmux_bench_start lines "$build/boards/BOARD.CLR"
 
 # The flood: our own board pages and a scrolling stretch of coloured text, 1 MB, sent round and round.
 for i in $(seq 2000); do printf '\e[1;3%dm%05d \e[0;4%dm Zandervale streets and deeds \e[0m\r\n' $((i % 8)) "$i" $((i % 8)); done >"$work/text.ans"
@@ -65,6 +52,7 @@ cpu_percent() {
 : >"$work/keys.log"
 python3 "$here/flood_host.py" "$work/flood.ans" "$work/keys.log" "$work/port" &
 host_pid=$!
+bench_pids+=("$host_pid")
 port_known() { [[ -s $work/port ]]; }
 until_ok port_known
 host="tcp:127.0.0.1:$(cat "$work/port")"

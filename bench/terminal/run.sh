@@ -21,21 +21,9 @@ for file in "$program" "$board"; do
 done
 command -v tmux >/dev/null || { echo "terminal bench: tmux is needed" >&2; exit 1; }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/rilo-bench.XXXXXX")
-socket="rilo-bench-$$"
-tmux_() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
-cleanup() {
-  [[ -s $work/script.pid ]] && kill "$(cat "$work/script.pid")" 2>/dev/null
-  tmux -L "$socket" kill-server 2>/dev/null || true
-  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"  # tmux leaves its socket behind
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-printf 'set -g default-terminal tmux-256color\nset -g status off\nset -g escape-time 0\n' >"$work/tmux.conf"
-cp "$board" "$work/"
-# A session that stays, so that the server lives while the measured ones come and go.
-tmux_ new-session -d -s keep -x 80 -y 26 "exec sleep 3600"
+source "$here/../tmux_bench.sh"
+tmux_bench_start bench "$board"
+bench_pid_files+=("$work/script.pid")
 
 # The stream: the art files (cut before their SAUCE record) over and over, then a marker.
 art=$work/art.bin
