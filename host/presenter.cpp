@@ -55,13 +55,14 @@ namespace {
 // reply shows at once, and grows while the host keeps the screen changing, so that a long
 // burst is drawn at a steady rate the user's terminal can take.
 constexpr uint64_t kFrameIntervalUs = 15'000;
-constexpr uint64_t kBusyFrameIntervalUs = 25'000;
+constexpr uint64_t kBusyFrameIntervalUs = 50'000;
 constexpr uint64_t kFrameIntervalStepUs = 5'000;
 constexpr uint64_t kPollIntervalUs = 1'000;  // how often video memory is looked at
 // A screen that has stopped changing for this long is drawn without waiting out the frame
-// interval, so the last screen of a burst shows as soon as the burst ends; but no sooner than
-// this after the last draw, so that a host's short pauses within a burst add few draws.
-constexpr uint64_t kSettledUs = 2 * kPollIntervalUs;
+// interval, so the last screen of a burst shows soon after the burst ends; but no sooner than
+// this after the last draw, so that a host's short pauses within a burst add few draws. Longer
+// than the 10 ms between a paced line's batches, which would otherwise each count as settled.
+constexpr uint64_t kSettledUs = 12'000;
 constexpr uint64_t kSettledDrawGapUs = 8'000;
 // The user's terminal is read when the idle wait saw it readable, and while the PC is too busy
 // to wait at least this often.
