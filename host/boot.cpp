@@ -35,7 +35,25 @@ void InstallSignals() {
     signal(SIGXFSZ, SIG_IGN);  // a file-size limit fails the write (EFBIG, error 101), not the run
 }
 
-void WriteAll(int fd, std::string_view rest) {
+// DOS ends lines with CR LF; a Linux terminal, pipe or mail from cron wants LF.
+void WriteLineMode(int fd, std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text)
+        if (c != '\r') out += c;
+    WriteFully(fd, out);
+}
+
+// A terminal program's console text carries what the host sent: plain lines only, no controls.
+PlainText plainLines;
+void WritePlainLines(std::string_view text) { WriteFully(1, plainLines.Translate(text)); }
+
+std::vector<int> watched;
+std::vector<int> readyFds;  // watched descriptors the idle wait found readable
+
+}  // namespace
+
+void WriteFully(int fd, std::string_view rest) {
     while (!rest.empty()) {
         const ssize_t n = ::write(fd, rest.data(), rest.size());
         if (n < 0 && errno == EINTR) continue;
@@ -43,24 +61,6 @@ void WriteAll(int fd, std::string_view rest) {
         rest.remove_prefix(static_cast<size_t>(n));
     }
 }
-
-// DOS ends lines with CR LF; a Linux terminal, pipe or mail from cron wants LF.
-void WriteLineMode(int fd, std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text)
-        if (c != '\r') out += c;
-    WriteAll(fd, out);
-}
-
-// A terminal program's console text carries what the host sent: plain lines only, no controls.
-PlainText plainLines;
-void WritePlainLines(std::string_view text) { WriteAll(1, plainLines.Translate(text)); }
-
-std::vector<int> watched;
-std::vector<int> readyFds;  // watched descriptors the idle wait found readable
-
-}  // namespace
 
 void WatchFd(int fd) { watched.push_back(fd); }
 void UnwatchFd(int fd) { std::erase(watched, fd); }

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "host/boot.h"
 #include "host/present_plain.h"
 #include "host/presenter.h"
 #include "pc/cpu.h"
@@ -29,10 +30,6 @@ StatusInfo CurrentStatus() {
         info.carrier = line->Dcd();
     }
     return info;
-}
-
-void WriteError(const std::string& text) {
-    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
 }
 
 void HandOver() {
@@ -93,7 +90,7 @@ void StartFullScreenView() {
     } else if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && StartPlainView(CurrentStatus)) {
         // A terminal curses cannot drive: plain lines, keys still read raw. Said once, with the cure.
         const char* term = std::getenv("TERM");
-        WriteError(programName + ": no full screen on TERM=" + (term ? term : "") +
+        WriteFully(STDERR_FILENO, programName + ": no full screen on TERM=" + (term ? term : "") +
                    "; plain lines follow, Alt-X leaves.\n"
                    "For the full view, set TERM to your terminal's kind, e.g. TERM=xterm-256color.\n");
     }

@@ -21,15 +21,6 @@ namespace {
 constexpr uint64_t kReadIntervalUs = 20'000;  // while the PC is too busy to wait
 constexpr uint64_t kStatusIntervalUs = 250'000;
 
-void WriteOut(std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        text.remove_prefix(static_cast<size_t>(n));
-    }
-}
-
 class PlainView final : public pc::Device {
 public:
     explicit PlainView(StatusSource status) : status_(std::move(status)) {}
@@ -57,7 +48,7 @@ public:
         if (!running_ || suspended_) return;
         tcsetattr(STDIN_FILENO, TCSANOW, &startModes_);
         suspended_ = true;
-        WriteOut("\nType exit to return\n");
+        WriteFully(STDOUT_FILENO, "\nType exit to return\n");
     }
 
     void Resume() {
@@ -73,7 +64,7 @@ public:
         if (suspended_) return false;
         bool delivered = Feed();
         // Our own bell, paced; the host's bytes never reach the terminal as controls.
-        if (bells_.Ring(pc::speaker::BellCount(), nowUs)) WriteOut("\a");
+        if (bells_.Ring(pc::speaker::BellCount(), nowUs)) WriteFully(STDOUT_FILENO, "\a");
         if (TakeFdReady(STDIN_FILENO) || nowUs >= lastReadUs_ + kReadIntervalUs) {
             lastReadUs_ = nowUs;
             delivered = Read(nowUs) || delivered;
@@ -85,7 +76,7 @@ public:
         if (status_ && nowUs >= nextStatusUs_) {
             nextStatusUs_ = nowUs + kStatusIntervalUs;
             const bool carrier = status_().carrier;
-            if (carrier_ && !carrier) WriteOut(std::string("\n") + kConnectionClosedNotice + "\n");
+            if (carrier_ && !carrier) WriteFully(STDOUT_FILENO, std::string("\n") + kConnectionClosedNotice + "\n");
             carrier_ = carrier;
         }
         return delivered;

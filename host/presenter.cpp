@@ -131,14 +131,7 @@ void DisarmCrashReset() {
     for (int signal : kFatalSignals) ::signal(signal, SIG_DFL);
 }
 
-void WriteAll(std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        text.remove_prefix(static_cast<size_t>(n));
-    }
-}
+void WriteAll(std::string_view text) { WriteFully(STDOUT_FILENO, text); }
 
 // The PC's glyphs go out as UTF-8: the user's own locale where it is UTF-8; where it is not
 // (a bare C locale), C.UTF-8, since today's terminals speak UTF-8.

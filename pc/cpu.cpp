@@ -95,7 +95,6 @@ uint64_t NextDue() {
     return due;
 }
 
-// Waits off the CPU for at most `maxUs`, or until a device is due, whichever is sooner.
 // A break (Ctrl-C, or SIGTERM or SIGHUP from outside) is the program's to act on at its next key
 // read or console write. One stuck where it does neither, a send that the host's XOFF holds,
 // still ends, as a break ends a DOS program, once the break has waited this long.
@@ -114,6 +113,7 @@ void EndAnOverdueBreak(uint64_t now) {
     Terminate(255);
 }
 
+// Waits off the CPU for at most `maxUs`, or until a device is due, whichever is sooner.
 void WaitIdle(uint64_t maxUs) {
     clock::Refresh();
     const uint64_t now = clock::NowUs();
