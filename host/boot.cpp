@@ -93,8 +93,7 @@ int RunProgram(Program program, int argc, char** argv, const std::function<void(
         ReleaseUserTerminal();
         WriteLineMode(2, t);
     });
-    if (program != Program::Rilomain)
-        ArmPresenter(argc, argv, config.com, WritePlainLines);
+    if (program != Program::Rilomain) ArmPresenter(argc, argv, config.com, WritePlainLines);
     struct TerminalGuard {
         ~TerminalGuard() { ReleaseUserTerminal(); }
     } terminalGuard;  // whatever way the run ends

@@ -61,11 +61,11 @@ std::optional<uint8_t> UnicodeToCp437(char32_t ch) {
     if (ch == 0x00A0) return 0xFF;  // both 00h and FFh show as a blank; the typed one is FFh
     // Alternatives that keyboards and fonts commonly give for the same glyphs.
     switch (ch) {
-        case 0x03B2: return 0xE1;  // beta for the sharp s the PC draws
-        case 0x2126: return 0xEA;  // ohm sign for omega
-        case 0x2205: return 0xED;  // empty set for phi
-        case 0x2208: return 0xEE;  // element of for epsilon
-        default: break;
+    case 0x03B2: return 0xE1;  // beta for the sharp s the PC draws
+    case 0x2126: return 0xEA;  // ohm sign for omega
+    case 0x2205: return 0xED;  // empty set for phi
+    case 0x2208: return 0xEE;  // element of for epsilon
+    default: break;
     }
     const auto it = std::lower_bound(kReverse.begin(), kReverse.end(), std::pair<char32_t, uint8_t>{ch, 0});
     if (it != kReverse.end() && it->first == ch) return it->second;

@@ -36,7 +36,7 @@ protected:
     virtual void BeforeClose() {}
 
     void Deliver(const uint8_t* data, size_t length);  // towards the port
-    void Queue(const uint8_t* data, size_t length);    // towards the descriptor, as they are
+    void Queue(const uint8_t* data, size_t length);  // towards the descriptor, as they are
     void Hangup();
     bool FlushOut();
     // Reads what the descriptor holds, as far as there is room; marks the end when it comes.

@@ -33,9 +33,7 @@ public:
         ++taken_;
         return b;
     }
-    bool ByteAvailable() const override {
-        return !incoming_.empty() && incoming_.front().first <= pc::clock::NowUs();
-    }
+    bool ByteAvailable() const override { return !incoming_.empty() && incoming_.front().first <= pc::clock::NowUs(); }
     void SendByte(uint8_t byte) override { sent_.push_back(static_cast<char>(byte)); }
 
     void SetFormat(const pc::LineFormat& f) override { formats_.push_back(f); }

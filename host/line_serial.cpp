@@ -18,18 +18,18 @@ namespace {
 constexpr uint64_t kModemPollUs = 10'000;
 
 uint64_t RealNowUs() {
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                     std::chrono::steady_clock::now().time_since_epoch())
-                                     .count());
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
 }
 
 struct Speed {
     uint32_t bps;
     speed_t code;
 };
-constexpr Speed kSpeeds[] = {{50, B50},     {75, B75},     {110, B110},     {134, B134},     {150, B150},
-                             {200, B200},   {300, B300},   {600, B600},     {1200, B1200},   {1800, B1800},
-                             {2400, B2400}, {4800, B4800}, {9600, B9600},   {19200, B19200}, {38400, B38400},
+constexpr Speed kSpeeds[] = {{50, B50},       {75, B75},        {110, B110},   {134, B134},     {150, B150},
+                             {200, B200},     {300, B300},      {600, B600},   {1200, B1200},   {1800, B1800},
+                             {2400, B2400},   {4800, B4800},    {9600, B9600}, {19200, B19200}, {38400, B38400},
                              {57600, B57600}, {115200, B115200}};
 
 }  // namespace
@@ -66,8 +66,8 @@ void SerialDeviceLine::ReadModemLines() {
     int bits = 0;
     if (fd_ < 0) return;
     if (ioctl(fd_, TIOCMGET, &bits) < 0) return;  // a pty has no modem lines: keep them up
-    modemLines_ = ((bits & TIOCM_CTS) ? kCts : 0) | ((bits & TIOCM_DSR) ? kDsr : 0) |
-                  ((bits & TIOCM_CAR) ? kDcd : 0) | ((bits & TIOCM_RNG) ? kRi : 0);
+    modemLines_ = ((bits & TIOCM_CTS) ? kCts : 0) | ((bits & TIOCM_DSR) ? kDsr : 0) | ((bits & TIOCM_CAR) ? kDcd : 0) |
+                  ((bits & TIOCM_RNG) ? kRi : 0);
 }
 
 bool SerialDeviceLine::Poll() {

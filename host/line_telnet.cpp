@@ -12,12 +12,9 @@ namespace {
 // What we agree to: binary both ways, no go-ahead, the server's echo (we never echo), and the
 // window size and terminal type the server asks for. Everything else is refused.
 const telnet_telopt_t kOptions[] = {
-    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
-    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
-    {TELNET_TELOPT_ECHO, TELNET_WONT, TELNET_DO},
-    {TELNET_TELOPT_NAWS, TELNET_WILL, TELNET_DONT},
-    {TELNET_TELOPT_TTYPE, TELNET_WILL, TELNET_DONT},
-    {-1, 0, 0},
+    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},  {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_ECHO, TELNET_WONT, TELNET_DO},    {TELNET_TELOPT_NAWS, TELNET_WILL, TELNET_DONT},
+    {TELNET_TELOPT_TTYPE, TELNET_WILL, TELNET_DONT}, {-1, 0, 0},
 };
 }  // namespace
 
@@ -43,17 +40,13 @@ TelnetCodec::Step TelnetCodec::Track(uint8_t byte) {
         if (byte == TELNET_IAC) frame_ = Frame::Iac;
         return Step::Pass;
     case Frame::Iac:
-        frame_ = byte == TELNET_DO   ? Frame::Do
-                 : byte == TELNET_SB ? Frame::SbOption
+        frame_ = byte == TELNET_DO                                                     ? Frame::Do
+                 : byte == TELNET_SB                                                   ? Frame::SbOption
                  : (byte == TELNET_WILL || byte == TELNET_WONT || byte == TELNET_DONT) ? Frame::Verb
                                                                                        : Frame::Data;
         return Step::Pass;
-    case Frame::Verb:
-        frame_ = Frame::Data;
-        return Step::Pass;
-    case Frame::Do:
-        frame_ = Frame::Data;
-        return byte == TELNET_TELOPT_NAWS ? Step::DoNaws : Step::Pass;
+    case Frame::Verb: frame_ = Frame::Data; return Step::Pass;
+    case Frame::Do: frame_ = Frame::Data; return byte == TELNET_TELOPT_NAWS ? Step::DoNaws : Step::Pass;
     case Frame::SbOption:
         frame_ = Frame::Sb;
         subnegotiationLength_ = 0;
@@ -108,9 +101,7 @@ void TelnetCodec::Receive(const uint8_t* data, size_t length) {
             i = static_cast<size_t>(static_cast<const uint8_t*>(iac) - data);
         }
         switch (Track(data[i])) {
-        case Step::Pass:
-            ++i;
-            break;
+        case Step::Pass: ++i; break;
         case Step::Drop:
             Feed(data + start, i - start);
             start = ++i;
@@ -182,12 +173,8 @@ void TelnetCodec::Data(const uint8_t* data, size_t length) {
 void TelnetCodec::OnEvent(telnet_t*, telnet_event_t* ev, void* selfPtr) {
     auto* self = static_cast<TelnetCodec*>(selfPtr);
     switch (ev->type) {
-    case TELNET_EV_DATA:
-        self->Data(reinterpret_cast<const uint8_t*>(ev->data.buffer), ev->data.size);
-        break;
-    case TELNET_EV_SEND:
-        self->toNet_(reinterpret_cast<const uint8_t*>(ev->data.buffer), ev->data.size);
-        break;
+    case TELNET_EV_DATA: self->Data(reinterpret_cast<const uint8_t*>(ev->data.buffer), ev->data.size); break;
+    case TELNET_EV_SEND: self->toNet_(reinterpret_cast<const uint8_t*>(ev->data.buffer), ev->data.size); break;
     case TELNET_EV_WILL:
         if (ev->neg.telopt == TELNET_TELOPT_BINARY) self->binaryIn_ = true;
         break;
@@ -211,8 +198,7 @@ void TelnetCodec::OnEvent(telnet_t*, telnet_event_t* ev, void* selfPtr) {
         if (ev->ttype.cmd == TELNET_TTYPE_SEND && self->ttypeOn_ && !self->quietSubnegotiation_)
             telnet_ttype_is(self->telnet_, self->terminalType_.c_str());
         break;
-    default:
-        break;  // go-aheads, sub-negotiations of refused options: nothing to do
+    default: break;  // go-aheads, sub-negotiations of refused options: nothing to do
     }
 }
 

@@ -32,7 +32,7 @@ public:
     void Send(uint8_t byte);
 
     bool BinaryReceive() const { return binaryIn_; }  // the far end WILL BINARY
-    bool BinarySend() const { return binaryOut_; }    // we WILL BINARY, the far end said DO
+    bool BinarySend() const { return binaryOut_; }  // we WILL BINARY, the far end said DO
 
     // Longer subnegotiations are dropped whole before libtelnet, whose buffer stops at 16 KiB
     // and then reads the rest as data.
@@ -44,9 +44,9 @@ private:
     // overlong subnegotiation from it.
     enum class Frame : uint8_t { Data, Iac, Verb, Do, SbOption, Sb, SbIac };
     enum class Step : uint8_t {
-        Pass,        // the byte goes to libtelnet
-        Drop,        // the byte belongs to an overlong subnegotiation
-        DoNaws,      // the byte ends an IAC DO NAWS
+        Pass,  // the byte goes to libtelnet
+        Drop,  // the byte belongs to an overlong subnegotiation
+        DoNaws,  // the byte ends an IAC DO NAWS
         EndDropped,  // the byte ends an overlong subnegotiation (its SE, or a command cutting it short)
     };
 
@@ -66,7 +66,7 @@ private:
     bool afterCr_ = false;
     Frame frame_ = Frame::Data;
     size_t subnegotiationLength_ = 0;
-    bool dropping_ = false;          // inside an overlong subnegotiation
+    bool dropping_ = false;  // inside an overlong subnegotiation
     bool quietSubnegotiation_ = false;  // libtelnet is ending the cut-off one: it is not acted upon
 };
 

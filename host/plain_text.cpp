@@ -14,13 +14,13 @@ std::string PlainText::Translate(std::string_view cp437) {
             if (byte != '\n') out += '\r';  // a lone CR goes back to the line's start
         }
         switch (byte) {
-            case '\r': pendingCr_ = true; break;
-            case '\n': out += '\n'; break;
-            case 0x00:  // telnet's CR NUL, padding
-            case 0x07:  // the bell rings on its own road, never as a byte
-            case 0x08:  // a plain line cannot be edited backwards
-                break;
-            default: AppendUtf8(out, Cp437ToUnicode(byte)); break;
+        case '\r': pendingCr_ = true; break;
+        case '\n': out += '\n'; break;
+        case 0x00:  // telnet's CR NUL, padding
+        case 0x07:  // the bell rings on its own road, never as a byte
+        case 0x08:  // a plain line cannot be edited backwards
+            break;
+        default: AppendUtf8(out, Cp437ToUnicode(byte)); break;
         }
     }
     return out;

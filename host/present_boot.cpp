@@ -44,22 +44,21 @@ void TakeBack() {
 
 std::string DosErrorText(int error) {
     switch (error) {
-        case pc::runerror::kFileNotFound: return "file not found";
-        case pc::runerror::kPathNotFound: return "path not found";
-        case pc::runerror::kAccessDenied: return "access denied";
-        case pc::runerror::kNotEnoughMemory: return "not enough memory";
-        case pc::runerror::kInvalidFormat: return "not a program";
-        default: return "DOS error " + std::to_string(error);
+    case pc::runerror::kFileNotFound: return "file not found";
+    case pc::runerror::kPathNotFound: return "path not found";
+    case pc::runerror::kAccessDenied: return "access denied";
+    case pc::runerror::kNotEnoughMemory: return "not enough memory";
+    case pc::runerror::kInvalidFormat: return "not a program";
+    default: return "DOS error " + std::to_string(error);
     }
 }
 
 // The shell escape's interpreter did not run: said on return, over the screen or as a line.
 void TellShellFailed(std::string_view path, int error) {
     const char* setting = std::getenv("COMSPEC") ? "COMSPEC" : "SHELL";
-    const std::string text = path.empty()
-                                 ? std::string("No shell to run: set COMSPEC or SHELL")
-                                 : std::string(setting) + "=" + std::string(path) +
-                                       " cannot be run: " + DosErrorText(error);
+    const std::string text =
+        path.empty() ? std::string("No shell to run: set COMSPEC or SHELL")
+                     : std::string(setting) + "=" + std::string(path) + " cannot be run: " + DosErrorText(error);
     if (PresenterRunning())
         ShowPresenterNotice(text);
     else if (PlainViewRunning() && lineModeSink)
@@ -90,9 +89,10 @@ void StartFullScreenView() {
     } else if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && StartPlainView(CurrentStatus)) {
         // A terminal curses cannot drive: plain lines, keys still read raw. Said once, with the cure.
         const char* term = std::getenv("TERM");
-        WriteFully(STDERR_FILENO, programName + ": no full screen on TERM=" + (term ? term : "") +
-                   "; plain lines follow, Alt-X leaves.\n"
-                   "For the full view, set TERM to your terminal's kind, e.g. TERM=xterm-256color.\n");
+        WriteFully(STDERR_FILENO,
+                   programName + ": no full screen on TERM=" + (term ? term : "") +
+                       "; plain lines follow, Alt-X leaves.\n"
+                       "For the full view, set TERM to your terminal's kind, e.g. TERM=xterm-256color.\n");
     }
 }
 

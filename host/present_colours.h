@@ -22,10 +22,10 @@ int Nearest256(Rgb colour);
 // How a monochrome adapter (MDA) shows an attribute byte: no colours, five looks.
 struct MonoLook {
     bool underline = false;  // foreground 1 on background 0
-    bool bright = false;     // bit 3, the intensity
-    bool reverse = false;    // foreground 0 on background 7
+    bool bright = false;  // bit 3, the intensity
+    bool reverse = false;  // foreground 0 on background 7
     bool invisible = false;  // foreground 0 on background 0: a blank, whatever the character
-    bool blink = false;      // bit 7
+    bool blink = false;  // bit 7
     bool operator==(const MonoLook&) const = default;
 };
 MonoLook MdaLook(uint8_t attribute);

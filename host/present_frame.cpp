@@ -12,8 +12,8 @@ constexpr int kJoinGap = 4;  // unchanged cells worth redrawing rather than jump
 
 }  // namespace
 
-void ComposeFrame(const uint8_t* textBuffer, int cursorColumn0, int cursorRow0, bool cursorVisible,
-                  bool pointerShown, int pointerColumn0, int pointerRow0, Frame& frame) {
+void ComposeFrame(const uint8_t* textBuffer, int cursorColumn0, int cursorRow0, bool cursorVisible, bool pointerShown,
+                  int pointerColumn0, int pointerRow0, Frame& frame) {
     if (textBuffer) {
         std::memcpy(frame.cells.data(), textBuffer, frame.cells.size());
     } else {
@@ -22,8 +22,8 @@ void ComposeFrame(const uint8_t* textBuffer, int cursorColumn0, int cursorRow0, 
     if (pointerShown && pointerColumn0 >= 0 && pointerColumn0 < pc::video::kColumns && pointerRow0 >= 0 &&
         pointerRow0 < pc::video::kRows)
         frame.cells[(pointerRow0 * pc::video::kColumns + pointerColumn0) * 2 + 1] ^= kPointerXor;
-    const bool cursorOnScreen = cursorColumn0 >= 0 && cursorColumn0 < pc::video::kColumns && cursorRow0 >= 0 &&
-                                cursorRow0 < pc::video::kRows;
+    const bool cursorOnScreen =
+        cursorColumn0 >= 0 && cursorColumn0 < pc::video::kColumns && cursorRow0 >= 0 && cursorRow0 < pc::video::kRows;
     frame.cursorVisible = cursorVisible && cursorOnScreen;
     frame.cursorColumn0 = cursorOnScreen ? cursorColumn0 : 0;
     frame.cursorRow0 = cursorOnScreen ? cursorRow0 : 0;

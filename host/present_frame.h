@@ -24,8 +24,8 @@ struct Frame {
 constexpr uint8_t kPointerXor = 0x77;
 
 // Builds the frame from a text buffer (null: a blank screen), the cursor and the pointer.
-void ComposeFrame(const uint8_t* textBuffer, int cursorColumn0, int cursorRow0, bool cursorVisible,
-                  bool pointerShown, int pointerColumn0, int pointerRow0, Frame& frame);
+void ComposeFrame(const uint8_t* textBuffer, int cursorColumn0, int cursorRow0, bool cursorVisible, bool pointerShown,
+                  int pointerColumn0, int pointerRow0, Frame& frame);
 // The same from the PC as it stands: the shown segment, the BIOS cursor, the driver's pointer.
 void CaptureFrame(Frame& frame);
 

@@ -45,7 +45,8 @@ void ReadUserTerminal(TerminalInput& input, std::vector<InputEvent>& events, uin
 }
 
 bool FeedBiosKeyboard(KeyQueue& keys) {
-    return keys.Feed(pc::keyboard::Room, [](const BiosKey& key) { pc::keyboard::PushKey(key.character, key.scanCode); });
+    return keys.Feed(pc::keyboard::Room,
+                     [](const BiosKey& key) { pc::keyboard::PushKey(key.character, key.scanCode); });
 }
 
 bool BellPacer::Ring(unsigned bells, uint64_t nowUs) {

@@ -71,7 +71,6 @@ constexpr uint64_t kStatusIntervalUs = 250'000;
 // How long the terminal may take to tell its palette at the start.
 constexpr int kPaletteAnswerMs = 500;
 
-
 // Mouse reports of every motion (so the pointer follows), in the SGR form that has no 223-column limit.
 constexpr std::string_view kMouseOn = "\033[?1003h\033[?1006h";
 constexpr std::string_view kMouseOff = "\033[?1006l\033[?1003l";
@@ -165,7 +164,8 @@ std::map<int, std::string> AskPalette() {
     std::string answers;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPaletteAnswerMs);
     while (!HasAttributesAnswer(answers)) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
         pollfd fd{STDIN_FILENO, POLLIN, 0};
         if (poll(&fd, 1, static_cast<int>(left.count())) <= 0) break;
@@ -367,8 +367,7 @@ private:
             colours_ = ColourSet::None;
         } else if (COLORS >= 0x1000000 && COLOR_PAIRS >= 129) {
             colours_ = ColourSet::Direct;
-        } else if (COLORS >= 256 && COLOR_PAIRS >= 129 && can_change_color() &&
-                   !(palette_ = AskPalette()).empty()) {
+        } else if (COLORS >= 256 && COLOR_PAIRS >= 129 && can_change_color() && !(palette_ = AskPalette()).empty()) {
             colours_ = ColourSet::Redefined;
         } else if (COLORS >= 256 && COLOR_PAIRS >= 129) {
             colours_ = ColourSet::Xterm256;
@@ -379,14 +378,14 @@ private:
         }
         auto terminalColour = [this](int pc) -> int {
             switch (colours_) {
-                case ColourSet::Direct: {
-                    const Rgb c = VgaColour(pc);
-                    return (c.r << 16) | (c.g << 8) | c.b;
-                }
-                case ColourSet::Redefined: return kPaletteFirst + pc;
-                case ColourSet::Xterm256: return Nearest256(VgaColour(pc));
-                case ColourSet::Ansi16: return AnsiColour(pc);
-                default: return AnsiColour(pc) & 7;
+            case ColourSet::Direct: {
+                const Rgb c = VgaColour(pc);
+                return (c.r << 16) | (c.g << 8) | c.b;
+            }
+            case ColourSet::Redefined: return kPaletteFirst + pc;
+            case ColourSet::Xterm256: return Nearest256(VgaColour(pc));
+            case ColourSet::Ansi16: return AnsiColour(pc);
+            default: return AnsiColour(pc) & 7;
             }
         };
         // One pair per foreground and background; in eight colours the bright half is bold.
@@ -502,7 +501,8 @@ private:
 
     void Draw(uint64_t nowUs) {
         const bool busy = nowUs < lastDrawUs_ + frameIntervalUs_ + 2 * kPollIntervalUs;  // changed all along
-        frameIntervalUs_ = busy ? std::min(frameIntervalUs_ + kFrameIntervalStepUs, kBusyFrameIntervalUs) : kFrameIntervalUs;
+        frameIntervalUs_ =
+            busy ? std::min(frameIntervalUs_ + kFrameIntervalStepUs, kBusyFrameIntervalUs) : kFrameIntervalUs;
         lastDrawUs_ = nowUs;
         dirty_ = false;
         const int top = shownRows_ > 0 ? ShownTopRow(LINES, current_.cursorRow0) : 0;

@@ -11,10 +11,10 @@ inline constexpr const char* kDefaultTerminalType = "ANSI";
 
 struct Settings {
     std::array<std::string, 4> com;  // RILO_COM1..RILO_COM4 as given; empty where unset
-    std::array<int, 4> comIrq{};     // RILO_COM1_IRQ..RILO_COM4_IRQ: the card's IRQ line, 2-7; 0 for standard
-    bool monochrome = false;         // RILO_VIDEO=mono
-    bool mouse = true;               // RILO_MOUSE=off turns it off
-    bool desqview = false;           // RILO_DESQVIEW=on
+    std::array<int, 4> comIrq{};  // RILO_COM1_IRQ..RILO_COM4_IRQ: the card's IRQ line, 2-7; 0 for standard
+    bool monochrome = false;  // RILO_VIDEO=mono
+    bool mouse = true;  // RILO_MOUSE=off turns it off
+    bool desqview = false;  // RILO_DESQVIEW=on
     std::string terminalType = kDefaultTerminalType;  // RILO_TTYPE: printable ASCII, 1 to 40 characters
     std::vector<std::string> refused;  // settings not taken, and why: told on standard error at start
 };

@@ -66,31 +66,44 @@ bool AltKey(uint8_t c, std::vector<InputEvent>& out) {
 // The keys of "ESC [ n ~" by n.
 uint8_t TildeKey(int n) {
     switch (n) {
-        case 1: case 7: return scan::kHome;
-        case 2: return scan::kInsert;
-        case 3: return scan::kDelete;
-        case 4: case 8: return scan::kEnd;
-        case 5: return scan::kPageUp;
-        case 6: return scan::kPageDown;
-        case 11: case 12: case 13: case 14: case 15: return static_cast<uint8_t>(scan::kF1 + (n - 11));
-        case 17: case 18: case 19: case 20: case 21: return static_cast<uint8_t>(scan::kF1 + 5 + (n - 17));
-        case 23: return scan::kF11;
-        case 24: return scan::kF12;
-        default: return 0;
+    case 1:
+    case 7: return scan::kHome;
+    case 2: return scan::kInsert;
+    case 3: return scan::kDelete;
+    case 4:
+    case 8: return scan::kEnd;
+    case 5: return scan::kPageUp;
+    case 6: return scan::kPageDown;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return static_cast<uint8_t>(scan::kF1 + (n - 11));
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return static_cast<uint8_t>(scan::kF1 + 5 + (n - 17));
+    case 23: return scan::kF11;
+    case 24: return scan::kF12;
+    default: return 0;
     }
 }
 
 // The keys of "ESC [ x" and "ESC O x" by the final byte x.
 uint8_t FinalKey(uint8_t final) {
     switch (final) {
-        case 'A': return scan::kUp;
-        case 'B': return scan::kDown;
-        case 'C': return scan::kRight;
-        case 'D': return scan::kLeft;
-        case 'H': return scan::kHome;
-        case 'F': return scan::kEnd;
-        case 'P': case 'Q': case 'R': case 'S': return static_cast<uint8_t>(scan::kF1 + (final - 'P'));
-        default: return 0;
+    case 'A': return scan::kUp;
+    case 'B': return scan::kDown;
+    case 'C': return scan::kRight;
+    case 'D': return scan::kLeft;
+    case 'H': return scan::kHome;
+    case 'F': return scan::kEnd;
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S': return static_cast<uint8_t>(scan::kF1 + (final - 'P'));
+    default: return 0;
     }
 }
 
@@ -98,17 +111,17 @@ uint8_t FinalKey(uint8_t final) {
 
 void TerminalInput::Plain(uint8_t c, std::vector<InputEvent>& out) {
     switch (c) {
-        case 0x0D: Key(out, 0x0D, scan::kEnter); return;
-        case 0x0A: Key(out, 0x0A, scan::kEnter); return;  // Ctrl-Enter
-        case 0x7F:                                         // most terminals' Backspace
-        case 0x08: Key(out, 0x08, scan::kBackspace); return;
-        case 0x09: Key(out, 0x09, scan::kTab); return;
-        case kEsc: Key(out, kEsc, scan::kEscape); return;
-        case 0x1C: Key(out, c, 0x2B); return;  // Ctrl-backslash
-        case 0x1D: Key(out, c, 0x1B); return;  // Ctrl-]
-        case 0x1E: Key(out, c, 0x07); return;  // Ctrl-^
-        case 0x1F: Key(out, c, 0x0C); return;  // Ctrl-_
-        default: break;
+    case 0x0D: Key(out, 0x0D, scan::kEnter); return;
+    case 0x0A: Key(out, 0x0A, scan::kEnter); return;  // Ctrl-Enter
+    case 0x7F:  // most terminals' Backspace
+    case 0x08: Key(out, 0x08, scan::kBackspace); return;
+    case 0x09: Key(out, 0x09, scan::kTab); return;
+    case kEsc: Key(out, kEsc, scan::kEscape); return;
+    case 0x1C: Key(out, c, 0x2B); return;  // Ctrl-backslash
+    case 0x1D: Key(out, c, 0x1B); return;  // Ctrl-]
+    case 0x1E: Key(out, c, 0x07); return;  // Ctrl-^
+    case 0x1F: Key(out, c, 0x0C); return;  // Ctrl-_
+    default: break;
     }
     if (c == 0x00) {
         Extended(out, 0x03);  // Ctrl-@ is the PC's extended NUL key
@@ -279,8 +292,6 @@ void TerminalInput::Expire(uint64_t nowUs, std::vector<InputEvent>& out) {
     if (pendingLength_ > 0 && nowUs >= pendingSinceUs_ + kEscapeWaitUs) DecodePending(out, true);
 }
 
-uint64_t TerminalInput::NextDueUs() const {
-    return pendingLength_ > 0 ? pendingSinceUs_ + kEscapeWaitUs : UINT64_MAX;
-}
+uint64_t TerminalInput::NextDueUs() const { return pendingLength_ > 0 ? pendingSinceUs_ + kEscapeWaitUs : UINT64_MAX; }
 
 }  // namespace host

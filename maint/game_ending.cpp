@@ -50,7 +50,8 @@ bool DecodeJournal(std::string_view bytes, GameEnding& ending) {
     if (bytes.size() < head + 4 || bytes.substr(0, kTag.size()) != kTag) return false;
     const int game = static_cast<unsigned char>(bytes[kTag.size()]);
     const size_t count = static_cast<unsigned char>(bytes[kTag.size() + 1]);
-    if (game < 1 || game > LastGame || count > MaxPlayers || bytes.size() != head + count * kRecordEntry + 4) return false;
+    if (game < 1 || game > LastGame || count > MaxPlayers || bytes.size() != head + count * kRecordEntry + 4)
+        return false;
     if (NumberAt(bytes, bytes.size() - 4) != Checksum(bytes.substr(0, bytes.size() - 4))) return false;
     ending = {game, {}};
     int last = 0;

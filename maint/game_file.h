@@ -23,16 +23,16 @@ inline constexpr std::array<std::string_view, 3> ContactNotice = {
 };
 
 struct PlayerState {
-    std::string name;              // also the player's key in the score file
-    std::string tag;               // carried; at most 8 characters
-    int16_t carried3 = 0;          // becomes 41 when the player is put out
+    std::string name;  // also the player's key in the score file
+    std::string tag;  // carried; at most 8 characters
+    int16_t carried3 = 0;  // becomes 41 when the player is put out
     int16_t cash = 0;
     int16_t holdingCount = 0;
     std::array<int16_t, 2> carried6 = {};
-    int16_t carried8 = 0;          // becomes 1000 when the player is put out
-    std::string lastTurn;          // MM/DD/YY
+    int16_t carried8 = 0;  // becomes 1000 when the player is put out
+    std::string lastTurn;  // MM/DD/YY
     int16_t carried10 = 0;
-    int16_t outFlag = 0;           // 0 in the game, 1 out
+    int16_t outFlag = 0;  // 0 in the game, 1 out
     int16_t carried12 = 0;
     std::array<int32_t, MaxHoldings + 1> holdings = {};  // 1..holdingCount
     std::array<std::array<int16_t, 41>, 2> numberTables = {};

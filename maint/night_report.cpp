@@ -39,7 +39,8 @@ std::string NameList(const std::vector<std::string>& names) {
 bool TodayIsDayZero() { return pc::dos::GetDate().year >= 2000; }
 
 std::string DayZeroNote() {
-    return "Today (" + TodayText() + ") is in the year 2000 or later: the game's calendar reads MM/DD/YY as 19YY, so "
+    return "Today (" + TodayText() +
+           ") is in the year 2000 or later: the game's calendar reads MM/DD/YY as 19YY, so "
            "today is day 0 to it and no game or player can expire and no time limit can pass.";
 }
 
@@ -60,12 +61,12 @@ void Summarize() {
     if (Mode != Telling::Summary) return;
     std::string line = "rilomain: " + pc::Printable(pc::dos::CurrentDirectory()) + " on " + TodayText() + ": ";
     if (FinishedStopped) line += "finished the ending of a game that a stopped run had left; ";
-    line += Count(Expired, "waiting game", "waiting games") + " expired, " +
-            Count(PutOutCount, "player", "players") + " put out, " + Count(Rewritten, "game", "games") +
-            " rewritten, " + Count(EndedWithResult, "game", "games") + " ended with a result and " +
-            std::to_string(EndedWithout) + " without, " + Count(static_cast<int>(RecordsWritten.size()), "score record", "score records") +
-            " written";
-    if (LeftoversRemoved() > 0) line += ", " + Count(LeftoversRemoved(), "file", "files") + " left by a stopped run deleted";
+    line += Count(Expired, "waiting game", "waiting games") + " expired, " + Count(PutOutCount, "player", "players") +
+            " put out, " + Count(Rewritten, "game", "games") + " rewritten, " +
+            Count(EndedWithResult, "game", "games") + " ended with a result and " + std::to_string(EndedWithout) +
+            " without, " + Count(static_cast<int>(RecordsWritten.size()), "score record", "score records") + " written";
+    if (LeftoversRemoved() > 0)
+        line += ", " + Count(LeftoversRemoved(), "file", "files") + " left by a stopped run deleted";
     line += Done ? ".\n" : "; the run stopped before its end: run it again once the cause is put right.\n";
     if (TodayIsDayZero()) line += "rilomain: " + DayZeroNote() + "\n";
     pc::StdErrWrite(line);
@@ -131,16 +132,18 @@ void TellEnded(int game, const GameState& state, bool overdue, const ScorePlan& 
 }
 
 void TellDamaged(int game) {
-    Say("Game " + std::to_string(game) + " holds a damaged holding: the run would stop there with the notice to "
+    Say("Game " + std::to_string(game) +
+        " holds a damaged holding: the run would stop there with the notice to "
         "contact the game's author, and go no further.");
 }
 
 void TellNightDone() {
     Done = true;
     Say("In all: " + Count(Expired, "waiting game expires", "waiting games expire") + ", " +
-        Count(PutOutCount, "player is", "players are") + " put out, " + Count(EndedWithResult, "game ends", "games end") +
-        " with a result and " + std::to_string(EndedWithout) + " without, " +
-        Count(static_cast<int>(RecordsWritten.size()), "score record is", "score records are") + " updated.");
+        Count(PutOutCount, "player is", "players are") + " put out, " +
+        Count(EndedWithResult, "game ends", "games end") + " with a result and " + std::to_string(EndedWithout) +
+        " without, " + Count(static_cast<int>(RecordsWritten.size()), "score record is", "score records are") +
+        " updated.");
 }
 
 }  // namespace maint

@@ -45,7 +45,7 @@ std::string_view Characters(const std::string& text, size_t from, size_t count) 
 
 bool Dry = false;
 std::set<int> GoneGames;  // dry run: the games the night has ended so far
-ScorePlan NightPlan;      // dry run: score.dat as the night so far would leave it
+ScorePlan NightPlan;  // dry run: score.dat as the night so far would leave it
 
 // Puts out every player whose last turn is too old (pass 2).
 void RetireIdle(int number, GameState& game, bool tell) {
@@ -252,7 +252,8 @@ void SortHoldings(GameState& game) {
         PlayerState& p = game.players[i];
         for (int sweep = 1; sweep < p.holdingCount; ++sweep)
             for (int k = 1; k < p.holdingCount; ++k)
-                if (HoldingKey(p.holdings[k]) > HoldingKey(p.holdings[k + 1])) std::swap(p.holdings[k], p.holdings[k + 1]);
+                if (HoldingKey(p.holdings[k]) > HoldingKey(p.holdings[k + 1]))
+                    std::swap(p.holdings[k], p.holdings[k + 1]);
     }
 }
 

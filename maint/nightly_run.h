@@ -32,9 +32,9 @@ bool ReadControlFile();
 void FinishStoppedEnding();
 
 void ExpireWaitingGames();  // pass 1
-void RetireIdlePlayers();   // pass 2
-void EndDesertedGames();    // pass 3
-void EndOverdueGames();     // pass 4
+void RetireIdlePlayers();  // pass 2
+void EndDesertedGames();  // pass 3
+void EndOverdueGames();  // pass 4
 
 // Days from `date` to today, in the game's 16-bit arithmetic.
 int16_t Age(std::string_view date);

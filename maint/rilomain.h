@@ -4,7 +4,7 @@
 namespace maint {
 
 struct NightOptions {
-    bool dryRun = false;   // tell on standard output what the night would do, change nothing
+    bool dryRun = false;  // tell on standard output what the night would do, change nothing
     bool verbose = false;  // sum the run up on standard error
 };
 

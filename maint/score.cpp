@@ -30,7 +30,7 @@ struct RecordScan {
     pc::dos::Handle file;
     uint32_t size = 0, offset = 0;  // file size; where the block in the buffer starts
     uint32_t filled = 0, next = 0;  // bytes in the buffer; next record's place in it
-    int number = 0;                 // of the record last returned
+    int number = 0;  // of the record last returned
     std::array<unsigned char, 512 * ScoreRecordSize> buffer;
 };
 
@@ -141,8 +141,7 @@ const unsigned char* NextPlannedRecord(PlannedScan& scan) {
 
 // The number of the first record named `name` (cut to 61), 0 when none, with the console line
 // "usernum=N". A scan that runs to the end also tells the first free record and the count.
-int FindPlayer(PlannedScan& scan, std::string_view name, bool quiet, unsigned char* found, int& firstFree,
-               int& count) {
+int FindPlayer(PlannedScan& scan, std::string_view name, bool quiet, unsigned char* found, int& firstFree, int& count) {
     name = name.substr(0, std::min(name.size(), ScoreNameLength));
     int number = 0;
     firstFree = 0;

@@ -14,8 +14,7 @@ bool Fill(TextIn& in) {
     if (in.pos < in.length) return true;
     if (in.atEnd) return false;
     uint32_t got = 0;
-    if (const int err = pc::dos::Read(in.handle, in.buffer.data(), in.buffer.size(), got))
-        pc::RunError(err, in.name);
+    if (const int err = pc::dos::Read(in.handle, in.buffer.data(), in.buffer.size(), got)) pc::RunError(err, in.name);
     in.length = got;
     in.pos = 0;
     if (got < in.buffer.size()) in.atEnd = true;

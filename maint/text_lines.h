@@ -17,8 +17,8 @@ struct TextIn {
     std::array<char, 4096> buffer;
     uint32_t length = 0, pos = 0;
     bool atEnd = false;  // the file holds nothing past `length`
-    int line = 1;        // the line the next character belongs to
-    int integerLine = 0; // the line the last integer read stood on
+    int line = 1;  // the line the next character belongs to
+    int integerLine = 0;  // the line the last integer read stood on
 };
 
 // Opens `name` for reading; the DOS error code, 0 on success (then `in` is ready at line 1).

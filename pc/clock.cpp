@@ -19,8 +19,7 @@ const auto realEpoch = std::chrono::steady_clock::now();
 
 uint64_t ReadRealClock() {
     return static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - realEpoch)
-            .count());
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - realEpoch).count());
 }
 
 }  // namespace

@@ -87,7 +87,8 @@ int Spawn(const std::string& program, const std::vector<std::string>& args) {
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) return kNotEnoughMemory;
     // As system() does: the interpreter gets the user's Ctrl-C, not the program waiting for it.
-    struct sigaction ignore {}, oldInt {}, oldQuit {};
+    struct sigaction ignore {
+    }, oldInt{}, oldQuit{};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     ::sigaction(SIGINT, &ignore, &oldInt);
@@ -112,8 +113,7 @@ int Spawn(const std::string& program, const std::vector<std::string>& args) {
         do n = ::read(report[0], &err, sizeof err);
         while (n < 0 && errno == EINTR);
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
         if (n == static_cast<ssize_t>(sizeof err)) {
             result = DosErrorOf(err);
         } else {

@@ -29,24 +29,24 @@ enum class Op { Open, Read, Write };
 
 int DosError(int err, Op op) {
     switch (err) {
-        case ENOENT: return runerror::kFileNotFound;
-        case ENOTDIR:
-        case ENAMETOOLONG:
-        case ELOOP: return runerror::kPathNotFound;
-        case EMFILE:
-        case ENFILE: return runerror::kTooManyOpenFiles;
-        case EBADF: return runerror::kInvalidHandle;
-        case EACCES:
-        case EPERM:
-        case EROFS:
-        case EISDIR:
-        case ETXTBSY:
-        case EEXIST:
-        case EBUSY: return runerror::kAccessDenied;
-        case ENOSPC:
-        case EDQUOT:
-        case EFBIG: return runerror::kDiskWriteError;
-        default: break;
+    case ENOENT: return runerror::kFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return runerror::kPathNotFound;
+    case EMFILE:
+    case ENFILE: return runerror::kTooManyOpenFiles;
+    case EBADF: return runerror::kInvalidHandle;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+    case EEXIST:
+    case EBUSY: return runerror::kAccessDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return runerror::kDiskWriteError;
+    default: break;
     }
     if (op == Op::Read) return runerror::kDiskReadError;
     if (op == Op::Write) return runerror::kDiskWriteError;

@@ -13,9 +13,9 @@ enum class Access { Read, Write, ReadWrite };
 
 // Each returns a DOS error code (pc::runerror numbers), 0 on success.
 int Open(std::string_view name, Access access, Handle& handle);  // an existing file
-int Create(std::string_view name, Handle& handle);               // created or emptied, read and write
+int Create(std::string_view name, Handle& handle);  // created or emptied, read and write
 int Read(Handle handle, void* buffer, uint32_t count, uint32_t& got);
-int Write(Handle handle, const void* data, uint32_t count);      // a short write is 101 (disk full)
+int Write(Handle handle, const void* data, uint32_t count);  // a short write is 101 (disk full)
 int Seek(Handle handle, uint32_t position);
 int FileSize(Handle handle, uint32_t& size);
 int Commit(Handle handle);  // flushes the file's data to the disk

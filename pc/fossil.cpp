@@ -33,14 +33,14 @@ struct Port {
     bool active = false;
     uint8_t flow = 0;
     bool xoffReceived = false;  // the far end asked us to stop sending
-    bool xoffSent = false;      // we asked the far end to stop
-    bool rtsLow = false;        // RTS dropped to hold the far end back
-    bool dry = false;           // letting the buffer run dry until the program finds it empty
-    size_t sinceDry = 0;        // bytes taken since it last ran dry
-    uint64_t dryDueUs = 0;      // when it runs dry next in any case
-    uint64_t lastReadUs = 0;    // when the program was last seen taking bytes
-    bool readSinceFill = false; // it took a byte since the driver last looked
-    bool dcd = false;           // carrier as the line last showed it
+    bool xoffSent = false;  // we asked the far end to stop
+    bool rtsLow = false;  // RTS dropped to hold the far end back
+    bool dry = false;  // letting the buffer run dry until the program finds it empty
+    size_t sinceDry = 0;  // bytes taken since it last ran dry
+    uint64_t dryDueUs = 0;  // when it runs dry next in any case
+    uint64_t lastReadUs = 0;  // when the program was last seen taking bytes
+    bool readSinceFill = false;  // it took a byte since the driver last looked
+    bool dcd = false;  // carrier as the line last showed it
     ByteRing<kReceiveBufferSize> rx;
     ByteRing<kTransmitBufferSize> tx;
 };

@@ -13,16 +13,16 @@ constexpr uint8_t kMaxFunction = 0x0F;
 
 // Function 0Fh's flow byte.
 constexpr uint8_t kFlowXonXoffTransmit = 0x01;  // obey XON/XOFF from the far end when sending
-constexpr uint8_t kFlowCtsRts = 0x02;           // CTS/RTS handshaking
-constexpr uint8_t kFlowXonXoffReceive = 0x08;   // send XON/XOFF to protect the receive buffer
+constexpr uint8_t kFlowCtsRts = 0x02;  // CTS/RTS handshaking
+constexpr uint8_t kFlowXonXoffReceive = 0x08;  // send XON/XOFF to protect the receive buffer
 
 // Status bits (functions 00h, 01h, 03h).
-constexpr uint8_t kStatusRda = 0x01;      // AH: characters in the input buffer
+constexpr uint8_t kStatusRda = 0x01;  // AH: characters in the input buffer
 constexpr uint8_t kStatusOverrun = 0x02;  // AH: input buffer overrun
-constexpr uint8_t kStatusThre = 0x20;     // AH: output buffer not full
-constexpr uint8_t kStatusTsre = 0x40;     // AH: output buffer empty
-constexpr uint8_t kStatusAlways = 0x08;   // AL: always set
-constexpr uint8_t kStatusDcd = 0x80;      // AL: carrier detect
+constexpr uint8_t kStatusThre = 0x20;  // AH: output buffer not full
+constexpr uint8_t kStatusTsre = 0x40;  // AH: output buffer empty
+constexpr uint8_t kStatusAlways = 0x08;  // AL: always set
+constexpr uint8_t kStatusDcd = 0x80;  // AL: carrier detect
 
 constexpr size_t kReceiveBufferSize = 4096;
 constexpr size_t kTransmitBufferSize = 1024;

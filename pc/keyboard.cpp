@@ -25,34 +25,32 @@ uint16_t Take() {
 
 void KeyboardBios(Regs& r) {
     switch (r.AH()) {
-        case bios::kReadKey:
-        case 0x10:  // the enhanced keyboard's read
-            while (BufferEmpty()) {
-                // Ctrl-Break ends a wait with the word 0000h, as the BIOS's break key stores it.
-                if (BreakPending()) {
-                    r.ax = 0;
-                    return;
-                }
-                IdlePoint();
+    case bios::kReadKey:
+    case 0x10:  // the enhanced keyboard's read
+        while (BufferEmpty()) {
+            // Ctrl-Break ends a wait with the word 0000h, as the BIOS's break key stores it.
+            if (BreakPending()) {
+                r.ax = 0;
+                return;
             }
-            r.ax = Take();
-            break;
-        case bios::kKeyStatus:
-        case 0x11:
-            LoopPoll();
             IdlePoint();
-            if (BufferEmpty()) {
-                r.flags |= bios::kZeroFlag;
-            } else {
-                r.flags &= static_cast<uint16_t>(~bios::kZeroFlag);
-                r.ax = buffer[head];
-            }
-            break;
-        case bios::kShiftFlags:
-        case 0x12:
-            r.SetAL(shiftFlags);
-            break;
-        default: break;
+        }
+        r.ax = Take();
+        break;
+    case bios::kKeyStatus:
+    case 0x11:
+        LoopPoll();
+        IdlePoint();
+        if (BufferEmpty()) {
+            r.flags |= bios::kZeroFlag;
+        } else {
+            r.flags &= static_cast<uint16_t>(~bios::kZeroFlag);
+            r.ax = buffer[head];
+        }
+        break;
+    case bios::kShiftFlags:
+    case 0x12: r.SetAL(shiftFlags); break;
+    default: break;
     }
 }
 

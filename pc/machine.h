@@ -7,18 +7,18 @@
 namespace pc {
 
 enum class SerialHardware {
-    Uart,    // 8250s at 3F8h, 2F8h, 3E8h, 2E8h wired to the lines (RiloComm)
+    Uart,  // 8250s at 3F8h, 2F8h, 3E8h, 2E8h wired to the lines (RiloComm)
     Fossil,  // a FOSSIL driver on INT 14h serving the lines (RiloCommF)
 };
 
 struct Config {
     bool monochrome = false;  // the adapter reports mode 7 and its buffer is at B000h
-    bool mouse = true;        // an INT 33h driver with a mouse is loaded
-    bool desqview = false;    // DESQview answers its calls and gives a window buffer of its own
+    bool mouse = true;  // an INT 33h driver with a mouse is loaded
+    bool desqview = false;  // DESQview answers its calls and gives a window buffer of its own
     SerialHardware serial = SerialHardware::Uart;
     std::array<SerialLine*, 4> com{};  // what stands behind COM1..COM4; null for nothing
-    std::array<int, 4> comIrq{};       // a UART card jumpered to another IRQ line; 0 for its standard one
-    bool virtualClock = false;         // tests: time moves only when the PC waits
+    std::array<int, 4> comIrq{};  // a UART card jumpered to another IRQ line; 0 for its standard one
+    bool virtualClock = false;  // tests: time moves only when the PC waits
 };
 
 // Resets every device and service to its start state and wires the lines; tests call it per case.

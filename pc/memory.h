@@ -9,8 +9,8 @@ constexpr uint32_t kPoolBytes = 65536;
 constexpr uint32_t kGranule = 8;
 
 void PowerOn();
-uint32_t MaxAvail();                   // the largest free block
-void* GetMem(uint32_t bytes);          // null when no free block is large enough (and for 0 bytes)
+uint32_t MaxAvail();  // the largest free block
+void* GetMem(uint32_t bytes);  // null when no free block is large enough (and for 0 bytes)
 void FreeMem(void* block, uint32_t bytes);
 
 }  // namespace pc::memory

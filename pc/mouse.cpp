@@ -65,9 +65,7 @@ void OtherFunction(Regs& r) {
     case 0x0001:
         if (showCount < 0) ++showCount;
         break;
-    case 0x0002:
-        --showCount;
-        break;
+    case 0x0002: --showCount; break;
     case 0x0003:
         // A polling program reads the mouse in its idle loop: let the PC catch up first.
         LoopPoll();
@@ -81,14 +79,9 @@ void OtherFunction(Regs& r) {
         y = static_cast<int16_t>(r.dx);
         Clamp();
         break;
-    case 0x0007:
-        SetRange(static_cast<int16_t>(r.cx), static_cast<int16_t>(r.dx), limits.minX, limits.maxX);
-        break;
-    case 0x0008:
-        SetRange(static_cast<int16_t>(r.cx), static_cast<int16_t>(r.dx), limits.minY, limits.maxY);
-        break;
-    default:
-        break;  // functions these programs never call are left unanswered
+    case 0x0007: SetRange(static_cast<int16_t>(r.cx), static_cast<int16_t>(r.dx), limits.minX, limits.maxX); break;
+    case 0x0008: SetRange(static_cast<int16_t>(r.cx), static_cast<int16_t>(r.dx), limits.minY, limits.maxY); break;
+    default: break;  // functions these programs never call are left unanswered
     }
 }
 

@@ -6,7 +6,7 @@
 
 namespace pc::mouse {
 
-constexpr int kVirtualWidth = 640;   // an 80x25 text screen in virtual pixels
+constexpr int kVirtualWidth = 640;  // an 80x25 text screen in virtual pixels
 constexpr int kVirtualHeight = 200;
 constexpr int kCellPixels = 8;
 
@@ -14,8 +14,8 @@ constexpr int kCellPixels = 8;
 void PowerOn(bool present);
 void SetPosition(int x, int y);  // virtual pixels, clamped to the driver's limits
 void SetButtons(uint16_t buttons);
-bool PointerShown();             // the driver's show count is 0
-int PointerColumn0();            // the pointer's text cell, 0-based
+bool PointerShown();  // the driver's show count is 0
+int PointerColumn0();  // the pointer's text cell, 0-based
 int PointerRow0();
 
 // The driver's internals as a test sees them.

@@ -13,8 +13,8 @@ uint8_t irr = 0, imr = kBiosMask;
 
 namespace {
 
-using detail::irr;
 using detail::imr;
+using detail::irr;
 uint8_t isr = 0;
 bool readIsr = false;  // OCW3 selects which register a read of 20h returns
 uint16_t sources[8] = {};

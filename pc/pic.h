@@ -6,8 +6,8 @@
 namespace pc::pic {
 
 constexpr uint16_t kCommandPort = 0x20;  // OCW2/OCW3, ICW1
-constexpr uint16_t kDataPort = 0x21;     // OCW1: interrupt mask register
-constexpr uint8_t kEoi = 0x20;           // OCW2: non-specific end of interrupt
+constexpr uint16_t kDataPort = 0x21;  // OCW1: interrupt mask register
+constexpr uint8_t kEoi = 0x20;  // OCW2: non-specific end of interrupt
 constexpr uint8_t kBaseVector = 0x08;
 
 void Reset();  // IMR as the BIOS leaves it (timer, keyboard, cascade enabled; the rest masked)

@@ -6,10 +6,10 @@ namespace pc::speaker {
 namespace {
 
 // Control word bits of the 8253/8254.
-constexpr uint8_t kSelectMask = 0xC0;       // SC1 SC0: which counter
+constexpr uint8_t kSelectMask = 0xC0;  // SC1 SC0: which counter
 constexpr uint8_t kSelectCounter2 = 0x80;
-constexpr uint8_t kReadWriteMask = 0x30;    // RW1 RW0
-constexpr uint8_t kReadWriteLatch = 0x00;   // counter latch command
+constexpr uint8_t kReadWriteMask = 0x30;  // RW1 RW0
+constexpr uint8_t kReadWriteLatch = 0x00;  // counter latch command
 constexpr uint8_t kReadWriteLsb = 0x10;
 constexpr uint8_t kReadWriteMsb = 0x20;
 constexpr uint8_t kReadWriteLsbMsb = 0x30;
@@ -24,26 +24,26 @@ struct Timer2 : PortDevice {
 
     void Out(uint16_t offset, uint8_t value) override {
         switch (offset) {
-            case kCounter2Port - kCounter2Port:
-                if (readWrite == kReadWriteLsb) {
-                    count = value;
-                } else if (readWrite == kReadWriteMsb) {
-                    count = static_cast<uint16_t>(value << 8);
-                } else if (!msbNext) {
-                    count = static_cast<uint16_t>((count & 0xFF00) | value);
-                    msbNext = true;
-                } else {
-                    count = static_cast<uint16_t>((count & 0x00FF) | (value << 8));
-                    msbNext = false;
-                }
-                break;
-            case kControlPort - kCounter2Port:
-                if ((value & kSelectMask) != kSelectCounter2) break;  // counters 0 and 1 are the BIOS's
-                if ((value & kReadWriteMask) == kReadWriteLatch) break;
-                readWrite = value & kReadWriteMask;
+        case kCounter2Port - kCounter2Port:
+            if (readWrite == kReadWriteLsb) {
+                count = value;
+            } else if (readWrite == kReadWriteMsb) {
+                count = static_cast<uint16_t>(value << 8);
+            } else if (!msbNext) {
+                count = static_cast<uint16_t>((count & 0xFF00) | value);
+                msbNext = true;
+            } else {
+                count = static_cast<uint16_t>((count & 0x00FF) | (value << 8));
                 msbNext = false;
-                break;
-            default: break;
+            }
+            break;
+        case kControlPort - kCounter2Port:
+            if ((value & kSelectMask) != kSelectCounter2) break;  // counters 0 and 1 are the BIOS's
+            if ((value & kReadWriteMask) == kReadWriteLatch) break;
+            readWrite = value & kReadWriteMask;
+            msbNext = false;
+            break;
+        default: break;
         }
     }
 };

@@ -8,8 +8,8 @@ constexpr uint32_t kTimerHz = 1193182;  // the 8253's input clock
 constexpr uint16_t kCounter2Port = 0x42;
 constexpr uint16_t kControlPort = 0x43;
 constexpr uint16_t kPortB = 0x61;
-constexpr uint8_t kPortBTimer2Gate = 0x01;    // GATE2: counter 2 runs
-constexpr uint8_t kPortBSpeakerData = 0x02;   // counter 2's output reaches the speaker
+constexpr uint8_t kPortBTimer2Gate = 0x01;  // GATE2: counter 2 runs
+constexpr uint8_t kPortBSpeakerData = 0x02;  // counter 2's output reaches the speaker
 
 void PowerOn();
 bool Sounding();

@@ -129,10 +129,8 @@ uint8_t Uart8250::In(uint16_t offset) {
         }
         return iir;
     }
-    case UART_LCR:
-        return lcr_;
-    case UART_MCR:
-        return mcr_;
+    case UART_LCR: return lcr_;
+    case UART_MCR: return mcr_;
     case UART_LSR: {
         const uint8_t v = lsr_;
         lsr_ &= static_cast<uint8_t>(~(UART_LSR_OE | UART_LSR_PE | UART_LSR_FE | UART_LSR_BI));
@@ -146,8 +144,7 @@ uint8_t Uart8250::In(uint16_t offset) {
         UpdateIrq();
         return v;
     }
-    default:
-        return scr_;
+    default: return scr_;
     }
 }
 
@@ -182,8 +179,7 @@ void Uart8250::Out(uint16_t offset, uint8_t value) {
         UpdateIrq();
         return;
     }
-    case UART_IIR:
-        return;  // FCR on a 16550; the 8250/16450 has no FIFO
+    case UART_IIR: return;  // FCR on a 16550; the 8250/16450 has no FIFO
     case UART_LCR:
         lcr_ = value;
         if (!(lcr_ & UART_LCR_DLAB)) FormatChanged();
@@ -202,11 +198,8 @@ void Uart8250::Out(uint16_t offset, uint8_t value) {
         return;
     }
     case UART_LSR:
-    case UART_MSR:
-        return;  // factory test only
-    default:
-        scr_ = value;
-        return;
+    case UART_MSR: return;  // factory test only
+    default: scr_ = value; return;
     }
 }
 
@@ -245,8 +238,7 @@ uint64_t Uart8250::NextDueUs() const {
 // While RBR holds a byte, or before the next character can have arrived in full, the chip
 // takes nothing off its line: the idle wait then sleeps until the byte is due.
 bool Uart8250::WantsInput(const SerialLine& line) const {
-    return &line == line_ && !(mcr_ & UART_MCR_LOOP) && !(lsr_ & UART_LSR_DR) &&
-           clock::NowUs() * 1000 >= rxDueNs_;
+    return &line == line_ && !(mcr_ & UART_MCR_LOOP) && !(lsr_ & UART_LSR_DR) && clock::NowUs() * 1000 >= rxDueNs_;
 }
 
 namespace {

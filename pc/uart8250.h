@@ -27,34 +27,34 @@ constexpr uint8_t UART_SCR = 7;  // Scratch (16450)
 
 constexpr uint8_t UART_IER_ERBFI = 0x01;  // Enable received data available interrupt
 constexpr uint8_t UART_IER_ETBEI = 0x02;  // Enable transmitter holding register empty interrupt
-constexpr uint8_t UART_IER_ELSI = 0x04;   // Enable receiver line status interrupt
+constexpr uint8_t UART_IER_ELSI = 0x04;  // Enable receiver line status interrupt
 constexpr uint8_t UART_IER_EDSSI = 0x08;  // Enable modem status interrupt
 
 constexpr uint8_t UART_IIR_NO_INT = 0x01;  // No interrupt pending
-constexpr uint8_t UART_IIR_MSI = 0x00;     // Modem status
-constexpr uint8_t UART_IIR_THRI = 0x02;    // Transmitter holding register empty
-constexpr uint8_t UART_IIR_RDI = 0x04;     // Received data available
-constexpr uint8_t UART_IIR_RLSI = 0x06;    // Receiver line status
+constexpr uint8_t UART_IIR_MSI = 0x00;  // Modem status
+constexpr uint8_t UART_IIR_THRI = 0x02;  // Transmitter holding register empty
+constexpr uint8_t UART_IIR_RDI = 0x04;  // Received data available
+constexpr uint8_t UART_IIR_RLSI = 0x06;  // Receiver line status
 
-constexpr uint8_t UART_LCR_WLS = 0x03;   // Word length select: 5 + value data bits
-constexpr uint8_t UART_LCR_STB = 0x04;   // Number of stop bits (2, or 1.5 with 5 data bits)
-constexpr uint8_t UART_LCR_PEN = 0x08;   // Parity enable
-constexpr uint8_t UART_LCR_EPS = 0x10;   // Even parity select
-constexpr uint8_t UART_LCR_SP = 0x20;    // Stick parity
+constexpr uint8_t UART_LCR_WLS = 0x03;  // Word length select: 5 + value data bits
+constexpr uint8_t UART_LCR_STB = 0x04;  // Number of stop bits (2, or 1.5 with 5 data bits)
+constexpr uint8_t UART_LCR_PEN = 0x08;  // Parity enable
+constexpr uint8_t UART_LCR_EPS = 0x10;  // Even parity select
+constexpr uint8_t UART_LCR_SP = 0x20;  // Stick parity
 constexpr uint8_t UART_LCR_SBRK = 0x40;  // Set break
 constexpr uint8_t UART_LCR_DLAB = 0x80;  // Divisor latch access bit
 
-constexpr uint8_t UART_MCR_DTR = 0x01;   // Data terminal ready
-constexpr uint8_t UART_MCR_RTS = 0x02;   // Request to send
+constexpr uint8_t UART_MCR_DTR = 0x01;  // Data terminal ready
+constexpr uint8_t UART_MCR_RTS = 0x02;  // Request to send
 constexpr uint8_t UART_MCR_OUT1 = 0x04;  // Out 1
 constexpr uint8_t UART_MCR_OUT2 = 0x08;  // Out 2: on the PC it gates INTRPT onto the IRQ line
 constexpr uint8_t UART_MCR_LOOP = 0x10;  // Loopback mode
 
-constexpr uint8_t UART_LSR_DR = 0x01;    // Data ready
-constexpr uint8_t UART_LSR_OE = 0x02;    // Overrun error
-constexpr uint8_t UART_LSR_PE = 0x04;    // Parity error
-constexpr uint8_t UART_LSR_FE = 0x08;    // Framing error
-constexpr uint8_t UART_LSR_BI = 0x10;    // Break interrupt
+constexpr uint8_t UART_LSR_DR = 0x01;  // Data ready
+constexpr uint8_t UART_LSR_OE = 0x02;  // Overrun error
+constexpr uint8_t UART_LSR_PE = 0x04;  // Parity error
+constexpr uint8_t UART_LSR_FE = 0x08;  // Framing error
+constexpr uint8_t UART_LSR_BI = 0x10;  // Break interrupt
 constexpr uint8_t UART_LSR_THRE = 0x20;  // Transmitter holding register empty
 constexpr uint8_t UART_LSR_TEMT = 0x40;  // Transmitter empty
 
@@ -62,10 +62,10 @@ constexpr uint8_t UART_MSR_DCTS = 0x01;  // Delta clear to send
 constexpr uint8_t UART_MSR_DDSR = 0x02;  // Delta data set ready
 constexpr uint8_t UART_MSR_TERI = 0x04;  // Trailing edge ring indicator
 constexpr uint8_t UART_MSR_DDCD = 0x08;  // Delta data carrier detect
-constexpr uint8_t UART_MSR_CTS = 0x10;   // Clear to send
-constexpr uint8_t UART_MSR_DSR = 0x20;   // Data set ready
-constexpr uint8_t UART_MSR_RI = 0x40;    // Ring indicator
-constexpr uint8_t UART_MSR_DCD = 0x80;   // Data carrier detect
+constexpr uint8_t UART_MSR_CTS = 0x10;  // Clear to send
+constexpr uint8_t UART_MSR_DSR = 0x20;  // Data set ready
+constexpr uint8_t UART_MSR_RI = 0x40;  // Ring indicator
+constexpr uint8_t UART_MSR_DCD = 0x80;  // Data carrier detect
 
 constexpr uint32_t kClockBps = 115200;  // 1.8432 MHz crystal / 16
 

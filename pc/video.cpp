@@ -65,17 +65,17 @@ void Scroll(bool up, int lines, uint8_t attr, int top, int left, int bottom, int
 // the cell at the cursor as the BIOS does.
 void Teletype(uint8_t ch) {
     switch (ch) {
-        case 7: speaker::Beep(); return;
-        case 8:
-            if (cursorColumn > 0) --cursorColumn;
-            return;
-        case 13: cursorColumn = 0; return;
-        case 10: break;
-        default:
-            Screen()[(cursorRow * kColumns + cursorColumn) * 2] = ch;
-            if (++cursorColumn < kColumns) return;
-            cursorColumn = 0;
-            break;
+    case 7: speaker::Beep(); return;
+    case 8:
+        if (cursorColumn > 0) --cursorColumn;
+        return;
+    case 13: cursorColumn = 0; return;
+    case 10: break;
+    default:
+        Screen()[(cursorRow * kColumns + cursorColumn) * 2] = ch;
+        if (++cursorColumn < kColumns) return;
+        cursorColumn = 0;
+        break;
     }
     if (++cursorRow < kRows) return;
     cursorRow = kRows - 1;
@@ -99,49 +99,47 @@ void SetMode(uint8_t requested) {
 
 void VideoBios(Regs& r) {
     switch (r.AH()) {
-        case bios::kSetMode: SetMode(r.AL() & 0x7F); break;
-        case bios::kSetCursorShape: cursorShape = r.cx; break;
-        case bios::kSetCursor:
-            if (r.BH() != 0) break;  // one page is all these programs use
-            cursorRow = r.DH();  // a position off the screen is kept, and hides the cursor
-            cursorColumn = r.DL();
-            break;
-        case bios::kGetCursor:
-            r.SetDH(cursorRow);
-            r.SetDL(cursorColumn);
-            r.cx = cursorShape;
-            break;
-        case bios::kScrollUp:
-        case bios::kScrollDown:
-            Scroll(r.AH() == bios::kScrollUp, r.AL(), r.BH(), r.CH(), r.CL(), r.DH(), r.DL());
-            break;
-        case bios::kReadCharAttr: {
-            if (cursorRow >= kRows || cursorColumn >= kColumns) break;
-            const uint8_t* p = Screen() + (cursorRow * kColumns + cursorColumn) * 2;
-            r.SetAL(p[0]);
-            r.SetAH(p[1]);
-            break;
+    case bios::kSetMode: SetMode(r.AL() & 0x7F); break;
+    case bios::kSetCursorShape: cursorShape = r.cx; break;
+    case bios::kSetCursor:
+        if (r.BH() != 0) break;  // one page is all these programs use
+        cursorRow = r.DH();  // a position off the screen is kept, and hides the cursor
+        cursorColumn = r.DL();
+        break;
+    case bios::kGetCursor:
+        r.SetDH(cursorRow);
+        r.SetDL(cursorColumn);
+        r.cx = cursorShape;
+        break;
+    case bios::kScrollUp:
+    case bios::kScrollDown: Scroll(r.AH() == bios::kScrollUp, r.AL(), r.BH(), r.CH(), r.CL(), r.DH(), r.DL()); break;
+    case bios::kReadCharAttr: {
+        if (cursorRow >= kRows || cursorColumn >= kColumns) break;
+        const uint8_t* p = Screen() + (cursorRow * kColumns + cursorColumn) * 2;
+        r.SetAL(p[0]);
+        r.SetAH(p[1]);
+        break;
+    }
+    case bios::kWriteCharAttr:
+    case bios::kWriteChar: {
+        // CX copies from the cursor on, without moving it; the BIOS stops at the screen's end.
+        int pos = cursorRow * kColumns + cursorColumn;
+        for (uint16_t n = r.cx; n > 0 && pos < kColumns * kRows; --n, ++pos) {
+            uint8_t* p = Screen() + pos * 2;
+            p[0] = r.AL();
+            if (r.AH() == bios::kWriteCharAttr) p[1] = r.BL();
         }
-        case bios::kWriteCharAttr:
-        case bios::kWriteChar: {
-            // CX copies from the cursor on, without moving it; the BIOS stops at the screen's end.
-            int pos = cursorRow * kColumns + cursorColumn;
-            for (uint16_t n = r.cx; n > 0 && pos < kColumns * kRows; --n, ++pos) {
-                uint8_t* p = Screen() + pos * 2;
-                p[0] = r.AL();
-                if (r.AH() == bios::kWriteCharAttr) p[1] = r.BL();
-            }
-            break;
-        }
-        case bios::kTeletype:
-            if (cursorRow < kRows && cursorColumn < kColumns) Teletype(r.AL());
-            break;
-        case bios::kGetMode:
-            r.SetAL(mode);
-            r.SetAH(kColumns);
-            r.SetBH(0);
-            break;
-        default: break;
+        break;
+    }
+    case bios::kTeletype:
+        if (cursorRow < kRows && cursorColumn < kColumns) Teletype(r.AL());
+        break;
+    case bios::kGetMode:
+        r.SetAL(mode);
+        r.SetAH(kColumns);
+        r.SetBH(0);
+        break;
+    default: break;
     }
 }
 
@@ -181,9 +179,7 @@ uint8_t Mode() { return mode; }
 int CursorColumn0() { return cursorColumn; }
 int CursorRow0() { return cursorRow; }
 // Bit 5 of the start line hides the cursor, as does a position off the screen.
-bool CursorVisible() {
-    return (cursorShape & 0x2000) == 0 && cursorRow < kRows && cursorColumn < kColumns;
-}
+bool CursorVisible() { return (cursorShape & 0x2000) == 0 && cursorRow < kRows && cursorColumn < kColumns; }
 
 uint16_t AdapterSegment() { return mode == 7 ? kMonoSegment : kColourSegment; }
 

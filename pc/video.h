@@ -19,7 +19,7 @@ void PowerOn(bool monochrome);
 constexpr uint16_t kBiosDataSegment = 0x0040;
 namespace bda {
 constexpr size_t kVideoMode = 0x49;
-constexpr size_t kColumns = 0x4A;       // a word
+constexpr size_t kColumns = 0x4A;  // a word
 constexpr size_t kCursorColumn = 0x50;  // page 0's cursor, 0-based
 constexpr size_t kCursorRow = 0x51;
 }  // namespace bda

@@ -41,11 +41,18 @@ bool IsDigit(uint8_t b) { return b >= '0' && b <= '9'; }
 
 bool IsCommandLetter(uint8_t b) {
     switch (b) {
-        case 'A': case 'B': case 'C': case 'D': case 'H': case 'J': case 'K':
-        case 'f': case 'm': case 's': case 'u':
-            return true;
-        default:
-            return false;
+    case 'A':
+    case 'B':
+    case 'C':
+    case 'D':
+    case 'H':
+    case 'J':
+    case 'K':
+    case 'f':
+    case 'm':
+    case 's':
+    case 'u': return true;
+    default: return false;
     }
 }
 
@@ -99,12 +106,18 @@ void SelectGraphicRendition() {
     for (;;) {
         const int16_t n = NextParameter();
         if (n == -1) break;
-        if (n == 0) ResetColours();
-        else if (n == 1) Renderer.Bold = true;
-        else if (n == 5) Renderer.Blink = true;
-        else if (n == 7) Renderer.Reverse = true;
-        else if (n >= 30 && n <= 37) Renderer.Foreground = kPcColour[n - 30];
-        else if (n >= 40 && n <= 47) Renderer.Background = kPcColour[n - 40];
+        if (n == 0)
+            ResetColours();
+        else if (n == 1)
+            Renderer.Bold = true;
+        else if (n == 5)
+            Renderer.Blink = true;
+        else if (n == 7)
+            Renderer.Reverse = true;
+        else if (n >= 30 && n <= 37)
+            Renderer.Foreground = kPcColour[n - 30];
+        else if (n >= 40 && n <= 47)
+            Renderer.Background = kPcColour[n - 40];
         if (n == 1 || n == 5 || n == 7 || (n >= 30 && n <= 47)) Renderer.AttributesChanged = true;
     }
 }
@@ -112,58 +125,58 @@ void SelectGraphicRendition() {
 void CarryOut(uint8_t letter) {
     commandLetter = letter;
     switch (letter) {
-        case 'A': {  // cursor up
-            const int16_t n = CountOrOne();
-            const int row = CursorRow();
-            MoveCursor(CursorColumn(), row - n >= 1 ? row - n : 1);
-            break;
-        }
-        case 'B': {  // cursor down
-            const int16_t n = CountOrOne();
-            const int row = CursorRow();
-            MoveCursor(CursorColumn(), row + n <= kRows ? row + n : kRows);
-            break;
-        }
-        case 'C': {  // cursor right
-            const int16_t n = CountOrOne();
-            const int column = CursorColumn();
-            MoveCursor(column + n <= kColumns ? column + n : kColumns, CursorRow());
-            break;
-        }
-        case 'D': {  // cursor left
-            const int16_t n = CountOrOne();
-            const int column = CursorColumn();
-            MoveCursor(column - n >= 1 ? column - n : 1, CursorRow());
-            break;
-        }
-        case 'H':
-        case 'f': {  // cursor position: row, then column
-            const int16_t row = NextParameter();
-            const int16_t column = NextParameter();
-            MoveTo(row, column);
-            break;
-        }
-        case 'J': {  // erase in display; without a parameter as mode 0, as hosts that send it mean
-            const int16_t n = NextParameter();
-            // A sequence abandoned by a long parameter is not an erase.
-            Erase(n == -1 && Sequence().length != 0 ? 0 : n);
-            break;
-        }
-        case 'K':  // erase to line end; its parameters are not read
-            SetBackground(0);
-            ClearToLineEnd();
-            break;
-        case 'm': SelectGraphicRendition(); break;
-        case 's':  // save the cursor
-            Renderer.SavedRow = static_cast<int16_t>(CursorRow());
-            Renderer.SavedColumn = static_cast<int16_t>(CursorColumn());
-            break;
-        case 'u':  // restore it, once
-            if (Renderer.SavedRow >= 0) MoveCursor(Renderer.SavedColumn, Renderer.SavedRow);
-            Renderer.SavedRow = -1;
-            Renderer.SavedColumn = -1;
-            break;
-        default: break;
+    case 'A': {  // cursor up
+        const int16_t n = CountOrOne();
+        const int row = CursorRow();
+        MoveCursor(CursorColumn(), row - n >= 1 ? row - n : 1);
+        break;
+    }
+    case 'B': {  // cursor down
+        const int16_t n = CountOrOne();
+        const int row = CursorRow();
+        MoveCursor(CursorColumn(), row + n <= kRows ? row + n : kRows);
+        break;
+    }
+    case 'C': {  // cursor right
+        const int16_t n = CountOrOne();
+        const int column = CursorColumn();
+        MoveCursor(column + n <= kColumns ? column + n : kColumns, CursorRow());
+        break;
+    }
+    case 'D': {  // cursor left
+        const int16_t n = CountOrOne();
+        const int column = CursorColumn();
+        MoveCursor(column - n >= 1 ? column - n : 1, CursorRow());
+        break;
+    }
+    case 'H':
+    case 'f': {  // cursor position: row, then column
+        const int16_t row = NextParameter();
+        const int16_t column = NextParameter();
+        MoveTo(row, column);
+        break;
+    }
+    case 'J': {  // erase in display; without a parameter as mode 0, as hosts that send it mean
+        const int16_t n = NextParameter();
+        // A sequence abandoned by a long parameter is not an erase.
+        Erase(n == -1 && Sequence().length != 0 ? 0 : n);
+        break;
+    }
+    case 'K':  // erase to line end; its parameters are not read
+        SetBackground(0);
+        ClearToLineEnd();
+        break;
+    case 'm': SelectGraphicRendition(); break;
+    case 's':  // save the cursor
+        Renderer.SavedRow = static_cast<int16_t>(CursorRow());
+        Renderer.SavedColumn = static_cast<int16_t>(CursorColumn());
+        break;
+    case 'u':  // restore it, once
+        if (Renderer.SavedRow >= 0) MoveCursor(Renderer.SavedColumn, Renderer.SavedRow);
+        Renderer.SavedRow = -1;
+        Renderer.SavedColumn = -1;
+        break;
+    default: break;
     }
 }
 
@@ -247,23 +260,23 @@ void EmitByte(uint8_t b) {
     SetForeground(r.Foreground);
     SetBackground(r.Background);
     switch (b) {
-        case 7: Bell(); break;
-        case 8: Backspace(); break;
-        case 9: Tab(); break;
-        case 10:  // a line feed that scrolls brings in a row on black
-            SetBackground(0);
-            ConsoleWrite(b);
-            break;
-        case 11: MoveCursor(1, 1); break;
-        case 12:
-            SetBackground(0);
-            ClearWindow();
-            break;
-        case 13:
-            SetBackground(0);
-            ConsoleWrite(b);
-            break;
-        default: ConsoleWrite(b); break;
+    case 7: Bell(); break;
+    case 8: Backspace(); break;
+    case 9: Tab(); break;
+    case 10:  // a line feed that scrolls brings in a row on black
+        SetBackground(0);
+        ConsoleWrite(b);
+        break;
+    case 11: MoveCursor(1, 1); break;
+    case 12:
+        SetBackground(0);
+        ClearWindow();
+        break;
+    case 13:
+        SetBackground(0);
+        ConsoleWrite(b);
+        break;
+    default: ConsoleWrite(b); break;
     }
 }
 

@@ -20,11 +20,11 @@ struct CountedText {
 };
 
 struct RendererState {
-    CountedText SequenceBuffer;    // ESC, "[", then digits and ";"
-    int16_t SavedRow = -1;         // -1: nothing saved
+    CountedText SequenceBuffer;  // ESC, "[", then digits and ";"
+    int16_t SavedRow = -1;  // -1: nothing saved
     int16_t SavedColumn = -1;
-    uint16_t Foreground = 7;       // 0-31, 16 and more also blink
-    uint16_t Background = 0;       // only mod 8 shows
+    uint16_t Foreground = 7;  // 0-31, 16 and more also blink
+    uint16_t Background = 0;  // only mod 8 shows
     bool AttributesChanged = false;
     bool Bold = false;
     bool Blink = false;

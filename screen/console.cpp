@@ -61,8 +61,7 @@ struct Position {
 // Off, every change goes through the video BIOS, which draws into the buffer shown.
 
 Position Cursor() {
-    if (DirectScreenWrite)
-        return {biosData[pc::video::bda::kCursorColumn], biosData[pc::video::bda::kCursorRow]};
+    if (DirectScreenWrite) return {biosData[pc::video::bda::kCursorColumn], biosData[pc::video::bda::kCursorRow]};
     pc::Regs r;
     r.SetAH(pc::video::bios::kGetCursor);
     r.SetBH(0);
@@ -122,7 +121,8 @@ void ScrollUp(int lines, int left, int top, int right, int bottom) {
         std::memmove(origin, origin + lines * kColumns * 2, static_cast<size_t>(height - lines) * kColumns * 2);
     } else {
         for (int row = 0; row < height - lines; ++row)
-            std::memmove(origin + row * kColumns * 2, origin + (row + lines) * kColumns * 2, static_cast<size_t>(width) * 2);
+            std::memmove(origin + row * kColumns * 2, origin + (row + lines) * kColumns * 2,
+                         static_cast<size_t>(width) * 2);
     }
     for (int row = height - lines; row < height; ++row) BlankCells(origin + row * kColumns * 2, width);
 }
@@ -164,21 +164,21 @@ void WriteBytes(std::string_view text) {
     for (const char c : text) {
         const auto ch = static_cast<uint8_t>(c);
         switch (ch) {
-            case 13: p.column = windowLeft; break;
-            case 10: LineFeed(p); break;
-            case 8:
-                if (p.column > windowLeft) --p.column;
-                break;
-            case 7: Bell(); break;
-            default:
-                // Through the BIOS, the character goes at the cursor, so the cursor must be there first.
-                if (!DirectScreenWrite) SetCursor(p);
-                PutGlyph(p, ch);
-                if (++p.column > windowRight) {
-                    p.column = windowLeft;
-                    LineFeed(p);
-                }
-                break;
+        case 13: p.column = windowLeft; break;
+        case 10: LineFeed(p); break;
+        case 8:
+            if (p.column > windowLeft) --p.column;
+            break;
+        case 7: Bell(); break;
+        default:
+            // Through the BIOS, the character goes at the cursor, so the cursor must be there first.
+            if (!DirectScreenWrite) SetCursor(p);
+            PutGlyph(p, ch);
+            if (++p.column > windowRight) {
+                p.column = windowLeft;
+                LineFeed(p);
+            }
+            break;
         }
         if (!DirectScreenWrite) SetCursor(p);
     }
@@ -312,8 +312,8 @@ void ToneOn(unsigned hz) {
 }
 
 void ToneOff() {
-    pc::outb(pc::speaker::kPortB, pc::inb(pc::speaker::kPortB) &
-                                      ~(pc::speaker::kPortBTimer2Gate | pc::speaker::kPortBSpeakerData));
+    pc::outb(pc::speaker::kPortB,
+             pc::inb(pc::speaker::kPortB) & ~(pc::speaker::kPortBTimer2Gate | pc::speaker::kPortBSpeakerData));
 }
 
 bool KeyWaiting() {
@@ -332,8 +332,7 @@ uint8_t NextKey() {
         return pendingScanCode;
     }
     // Wait through the status call, so that a Ctrl-Break ends the wait as the BIOS's break key does.
-    while (!KeyWaiting()) {
-    }
+    while (!KeyWaiting()) {}
     pc::Regs r;
     r.SetAH(0x00);
     pc::Intr(kKeyboardInt, r);

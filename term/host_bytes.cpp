@@ -4,10 +4,10 @@
 
 #include "pc/program.h"
 #include "pc/video.h"
+#include "screen/ansi.h"
 #include "screen/console.h"
 #include "screen/mouse.h"
 #include "term/link.h"
-#include "screen/ansi.h"
 #include "term/term.h"
 
 namespace term {

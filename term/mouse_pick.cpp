@@ -135,8 +135,7 @@ void MousePick(uint16_t column, uint16_t row) {
     }
     Send(s);
     uint16_t col = 0, r = 0;
-    while (screen::mouse::MouseRead(col, r) != 0) {
-    }
+    while (screen::mouse::MouseRead(col, r) != 0) {}
 }
 
 }  // namespace term

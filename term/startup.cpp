@@ -7,11 +7,11 @@
 #include "pc/memory.h"
 #include "pc/program.h"
 #include "pc/video.h"
+#include "screen/ansi.h"
 #include "screen/console.h"
 #include "screen/mouse.h"
 #include "screen/multitasker.h"
 #include "term/link.h"
-#include "screen/ansi.h"
 #include "term/term.h"
 
 namespace term {
@@ -87,7 +87,8 @@ void WriteUsage() {
     console::ConsoleWriteLine("");
     console::ConsoleWriteLine(std::string("RiloComm version ") + std::string(kVersion));
     console::ConsoleWriteLine("Syntax:  RiloComm ComPort BaudRate [COLOR] [MONO] [AQ-] [HFC-] [FHE] [IRQx]");
-    console::ConsoleWriteLine(kFossil ? "ComPort = 1-4, BaudRate = 110 - 38400" : "ComPort = 1-4, BaudRate = 110 - 57600");
+    console::ConsoleWriteLine(kFossil ? "ComPort = 1-4, BaudRate = 110 - 38400"
+                                      : "ComPort = 1-4, BaudRate = 110 - 57600");
     console::ConsoleWriteLine("COLOR = Force color monitor support");
     console::ConsoleWriteLine("MONO  = Force monochrome monitor support");
     console::ConsoleWriteLine("AQ-   = Auto-Quit Off - Do not exit RiloComm when exiting Zandervale");

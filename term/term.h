@@ -23,9 +23,9 @@ constexpr int kColumns = 80;
 constexpr int kRows = 25;
 
 // Run state, set at start-up and held for the whole run.
-extern uint16_t ComPort;     // 1-4
+extern uint16_t ComPort;  // 1-4
 extern uint16_t FossilPort;  // ComPort - 1, what every FOSSIL call names
-extern uint16_t BaudRate;    // 110-57600
+extern uint16_t BaudRate;  // 110-57600
 extern bool AutoQuit;
 extern bool QuitRequested;
 extern bool LeavePortOpen;

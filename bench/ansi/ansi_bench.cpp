@@ -26,20 +26,20 @@ std::string MixedStream(size_t bytes) {
     s.reserve(bytes + 256);
     while (s.size() < bytes) {
         switch (pick(12)) {
-            case 0: s += "\x1b[" + std::to_string(30 + pick(8)) + ";" + std::to_string(40 + pick(8)) + "m"; break;
-            case 1: s += pick(2) ? "\x1b[1m" : "\x1b[0m"; break;
-            case 2: s += "\x1b[" + std::to_string(1 + pick(25)) + ";" + std::to_string(1 + pick(80)) + "H"; break;
-            case 3: s += "\x1b[" + std::to_string(1 + pick(5)) + "ABCD"[pick(4)]; break;
-            case 4: s += "\x1b[K"; break;
-            case 5: s += "\r\n"; break;
-            case 6: s += pick(20) == 0 ? "\x1b[2J" : "\t"; break;
-            case 7:
-                for (int i = pick(30); i > 0; --i) s += static_cast<char>(0xB0 + pick(4));  // shading blocks
-                break;
-            case 8: s += "\x1b[s\x1b[u\b"; break;
-            default:
-                for (int i = 3 + pick(40); i > 0; --i) s += static_cast<char>(pick(6) == 0 ? ' ' : 'a' + pick(26));
-                break;
+        case 0: s += "\x1b[" + std::to_string(30 + pick(8)) + ";" + std::to_string(40 + pick(8)) + "m"; break;
+        case 1: s += pick(2) ? "\x1b[1m" : "\x1b[0m"; break;
+        case 2: s += "\x1b[" + std::to_string(1 + pick(25)) + ";" + std::to_string(1 + pick(80)) + "H"; break;
+        case 3: s += "\x1b[" + std::to_string(1 + pick(5)) + "ABCD"[pick(4)]; break;
+        case 4: s += "\x1b[K"; break;
+        case 5: s += "\r\n"; break;
+        case 6: s += pick(20) == 0 ? "\x1b[2J" : "\t"; break;
+        case 7:
+            for (int i = pick(30); i > 0; --i) s += static_cast<char>(0xB0 + pick(4));  // shading blocks
+            break;
+        case 8: s += "\x1b[s\x1b[u\b"; break;
+        default:
+            for (int i = 3 + pick(40); i > 0; --i) s += static_cast<char>(pick(6) == 0 ? ' ' : 'a' + pick(26));
+            break;
         }
     }
     return s;

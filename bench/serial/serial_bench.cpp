@@ -12,11 +12,11 @@
 
 #include <atomic>
 #include <chrono>
-#include <memory>
-#include <thread>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/lines.h"

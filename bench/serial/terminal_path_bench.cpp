@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
     }
     char line[96];
     for (int i = 0; i < 2000; ++i) {
-        snprintf(line, sizeof line, "\x1b[1;3%dm%05d \x1b[0;4%dm Zandervale streets and deeds \x1b[0m\r\n", i % 8, i, i % 8);
+        snprintf(line, sizeof line, "\x1b[1;3%dm%05d \x1b[0;4%dm Zandervale streets and deeds \x1b[0m\r\n", i % 8, i,
+                 i % 8);
         one += line;
     }
     StreamLine host;
@@ -77,14 +78,14 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     try {
         term::Main();
-    } catch (const pc::ProgramExit&) {
-    }
+    } catch (const pc::ProgramExit&) {}
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpu = CpuSeconds() - cpu0;
     pc::PowerOn(pc::Config{});
     unlink((std::string(dir) + "/BOARD.CLR").c_str());
     rmdir(dir);
-    printf("RiloCommF in-process, FOSSIL path and renderer: %.1f MB/s (%.1f MB in %.3f s, %.3f s CPU, %.1f ns a byte)\n",
-           streamBytes / seconds / 1e6, streamBytes / 1e6, seconds, cpu, seconds * 1e9 / streamBytes);
+    printf(
+        "RiloCommF in-process, FOSSIL path and renderer: %.1f MB/s (%.1f MB in %.3f s, %.3f s CPU, %.1f ns a byte)\n",
+        streamBytes / seconds / 1e6, streamBytes / 1e6, seconds, cpu, seconds * 1e9 / streamBytes);
     return 0;
 }

@@ -8,8 +8,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t toPort = 0, toNet = 0;
-    host::TelnetCodec codec([&](const uint8_t*, size_t n) { toPort += n; }, [&](const uint8_t*, size_t n) { toNet += n; },
-                            "ANSI");
+    host::TelnetCodec codec([&](const uint8_t*, size_t n) { toPort += n; },
+                            [&](const uint8_t*, size_t n) { toNet += n; }, "ANSI");
     if (size > 0 && (data[0] & 1)) codec.Start();
     size_t i = size > 0 ? 1 : 0, received = 0;
     while (i < size) {

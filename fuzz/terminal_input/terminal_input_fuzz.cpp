@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 32 && splitEvents != wholeEvents) std::abort();
 
     for (const auto& event : wholeEvents)
-        if (const auto* m = std::get_if<host::MouseReport>(&event); m && (m->column0 < 0 || m->row0 < 0 || m->buttons > 7))
+        if (const auto* m = std::get_if<host::MouseReport>(&event);
+            m && (m->column0 < 0 || m->row0 < 0 || m->buttons > 7))
             std::abort();
     return 0;
 }

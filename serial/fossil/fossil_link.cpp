@@ -8,7 +8,7 @@ namespace {
 
 constexpr uint8_t kFossilInterrupt = 0x14;
 constexpr uint16_t kSignature = 0x1954;
-constexpr uint8_t kFlowOn = 0x0B;   // XON/XOFF both ways + CTS/RTS
+constexpr uint8_t kFlowOn = 0x0B;  // XON/XOFF both ways + CTS/RTS
 constexpr uint8_t kFlowOff = 0x09;  // XON/XOFF both ways
 constexpr uint8_t kOtherRate = 0x63;
 

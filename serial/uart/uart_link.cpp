@@ -128,12 +128,9 @@ uint8_t ReadByte() {
 void SendByte(uint8_t b) {
     pc::outb(Base + 4, kModemControlOn);
     if (HardwareFlow)
-        while (!(pc::inb(Base + 6) & kModemStatusCts)) {
-        }
-    while (!(pc::inb(Base + 5) & kLineStatusThre)) {
-    }
-    while (XoffHeld && CarrierPresent()) {
-    }
+        while (!(pc::inb(Base + 6) & kModemStatusCts)) {}
+    while (!(pc::inb(Base + 5) & kLineStatusThre)) {}
+    while (XoffHeld && CarrierPresent()) {}
     pc::cli();
     pc::outb(Base + 0, b);
     pc::sti();

@@ -35,15 +35,15 @@ std::string Unescape(const std::string& text) {
         }
         const char c = text[++i];
         switch (c) {
-            case 'e': out += '\x1B'; break;
-            case 'r': out += '\r'; break;
-            case 'n': out += '\n'; break;
-            case 't': out += '\t'; break;
-            case 'x':
-                out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-                i += 2;
-                break;
-            default: out += c; break;
+        case 'e': out += '\x1B'; break;
+        case 'r': out += '\r'; break;
+        case 'n': out += '\n'; break;
+        case 't': out += '\t'; break;
+        case 'x':
+            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+            break;
+        default: out += c; break;
         }
     }
     return out;
@@ -111,8 +111,7 @@ int main(int argc, char** argv) {
             }
             received.erase(0, received.find(text) + text.size());
         } else if (verb == "hold") {
-            while (Receive(1000)) {
-            }
+            while (Receive(1000)) {}
             return 0;
         }
     }

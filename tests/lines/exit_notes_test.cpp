@@ -18,7 +18,8 @@ TEST(ExitNotes, NameTheSettingForAPortWithNothingBehindIt) {
     EXPECT_THAT(notes, HasSubstr("COM2: nothing is behind this port (RILO_COM2 is not set).\n"
                                  "Set RILO_COM2 to the line behind COM2: telnet:HOST:PORT, tcp:HOST:PORT, "
                                  "serial:/dev/DEVICE (or /dev/DEVICE) or exec:COMMAND"));
-    EXPECT_THAT(notes, HasSubstr("COM3: telnet:bbs.example:23: Connection refused\nSet RILO_COM3 to the line behind COM3: "));
+    EXPECT_THAT(notes,
+                HasSubstr("COM3: telnet:bbs.example:23: Connection refused\nSet RILO_COM3 to the line behind COM3: "));
     EXPECT_THAT(notes, HasSubstr("COM4: tcp:127.0.0.1:1: Connection refused\n"));
     EXPECT_THAT(notes, Not(HasSubstr("RILO_COM4")));
     EXPECT_THAT(notes, Not(HasSubstr("COM1")));

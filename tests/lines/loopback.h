@@ -17,8 +17,8 @@
 #include <memory>
 
 #include "host/lines.h"
-#include "tests/hex.h"
 #include "pc/serial_line.h"
+#include "tests/hex.h"
 
 namespace rilo_test {
 
@@ -106,7 +106,6 @@ inline std::string TakeBytes(pc::SerialLine& line, size_t count) {
     });
     return got;
 }
-
 
 inline std::string AllByteValues() {
     std::string s;

@@ -16,8 +16,8 @@
 namespace {
 
 using rilo_test::AllByteValues;
-using rilo_test::Open;
 using rilo_test::LoopbackServer;
+using rilo_test::Open;
 using rilo_test::TakeBytes;
 
 const std::string kIac = "\xFF";
@@ -136,7 +136,8 @@ TEST(Settings, TerminalTypeIsTakenOnlyWhenItCanBeTold) {
 // A telnet server that agrees to binary both ways, as a BBS does.
 struct TelnetServer : LoopbackServer {
     void Negotiate() {
-        const std::string offer = kIac + kWill + kBinary + kIac + kDo + kBinary + kIac + kWill + kSga + kIac + kDo + kSga;
+        const std::string offer =
+            kIac + kWill + kBinary + kIac + kDo + kBinary + kIac + kWill + kSga + kIac + kDo + kSga;
         EXPECT_EQ(rilo_test::Hex(Receive(offer.size())), rilo_test::Hex(offer));
         Send(kIac + kDo + kBinary + kIac + kWill + kBinary + kIac + kDo + kSga + kIac + kWill + kSga);
     }
@@ -149,7 +150,9 @@ TEST(TelnetLine, BinaryBothWaysWithIacDoubledAndNegotiationInTheStream) {
     server.Negotiate();
     // Data with a doubled IAC, a NOP, and a request for an option we refuse, all in one stream.
     server.Send("a" + kIac + kIac + "b" + kIac + "\xF1" + "\r" + std::string(1, '\0') + kIac + kDo + "\x27" + "c");
-    EXPECT_EQ(rilo_test::Hex(TakeBytes(*line, 6)), rilo_test::Hex("a\xFF" "b\r" + std::string(1, '\0') + "c"));
+    EXPECT_EQ(rilo_test::Hex(TakeBytes(*line, 6)), rilo_test::Hex("a\xFF"
+                                                                  "b\r" +
+                                                                  std::string(1, '\0') + "c"));
     EXPECT_EQ(rilo_test::Hex(server.Receive(3)), rilo_test::Hex(kIac + kWont + "\x27"));
     const std::string all = AllByteValues();
     server.Send([&] {
@@ -180,9 +183,11 @@ TEST(TelnetLine, AnswersABbsServersNegotiationByteForByte) {
         {"WILL ECHO: the server echoes", kIac + kWill + kEcho, kIac + kDo + kEcho},
         {"DO ECHO: never a local echo", kIac + kDo + kEcho, kIac + kWont + kEcho},
         {"WILL SGA answers our DO", kIac + kWill + kSga, ""},
-        {"DO NAWS, twice: the size each time", kIac + kDo + kNaws + kIac + kDo + kNaws, kIac + kWill + kNaws + size + size},
+        {"DO NAWS, twice: the size each time", kIac + kDo + kNaws + kIac + kDo + kNaws,
+         kIac + kWill + kNaws + size + size},
         {"DO TTYPE and two SENDs", kIac + kDo + kTtype + send + send, kIac + kWill + kTtype + is + is},
-        {"unknown options refused", kIac + kDo + "\x27" + kIac + kWill + "\x25", kIac + kWont + "\x27" + kIac + kDont + "\x25"},
+        {"unknown options refused", kIac + kDo + "\x27" + kIac + kWill + "\x25",
+         kIac + kWont + "\x27" + kIac + kDont + "\x25"},
         {"an oversized subnegotiation", oversized, ""},
     };
     const std::string marker = kIac + kDo + "\x63", markerReply = kIac + kWont + "\x63";

@@ -79,8 +79,7 @@ TEST(TelnetCodec, AnswersWithoutAnOfferOfItsOwn) {
         {"WILL SGA", "\xFF\xFB\x03", "FF FD 03"},
         {"WILL ECHO", "\xFF\xFB\x01", "FF FD 01"},
         {"DO ECHO: never a local echo", "\xFF\xFD\x01", "FF FC 01"},
-        {"DO TTYPE, SEND before and after",
-         "\xFF\xFA\x18\x01\xFF\xF0\xFF\xFD\x18\xFF\xFA\x18\x01\xFF\xF0",
+        {"DO TTYPE, SEND before and after", "\xFF\xFA\x18\x01\xFF\xF0\xFF\xFD\x18\xFF\xFA\x18\x01\xFF\xF0",
          "FF FB 18 FF FA 18 00 41 4E 53 49 FF F0"},
         {"DO NAWS, DONT NAWS, DO NAWS", "\xFF\xFD\x1F\xFF\xFE\x1F\xFF\xFD\x1F",
          "FF FB 1F FF FA 1F 00 50 00 19 FF F0 FF FC 1F FF FB 1F FF FA 1F 00 50 00 19 FF F0"},
@@ -110,9 +109,21 @@ TEST(TelnetCodec, DropsASubnegotiationTooLongForTheBufferWhole) {
         const char* what;
         std::string stream, toPort, toNet;
     } cases[] = {
-        {"ended by IAC SE", "a\xFF\xFA\x99" + body + "\xFF\xF0" + "b\xFF\xFA\x99zz\xFF\xF0" "c", "abc", ""},
-        {"an agreed option's request is not answered", "\xFF\xFA\x18" + body + "\xFF\xF0" "d", "d", ""},
-        {"cut short by a command, which is heeded", "\xFF\xFA\x99" + body + "\xFF\xFB\x01" "e", "e", "FF FD 01"},
+        {"ended by IAC SE",
+         "a\xFF\xFA\x99" + body + "\xFF\xF0" +
+             "b\xFF\xFA\x99zz\xFF\xF0"
+             "c",
+         "abc", ""},
+        {"an agreed option's request is not answered",
+         "\xFF\xFA\x18" + body +
+             "\xFF\xF0"
+             "d",
+         "d", ""},
+        {"cut short by a command, which is heeded",
+         "\xFF\xFA\x99" + body +
+             "\xFF\xFB\x01"
+             "e",
+         "e", "FF FD 01"},
     };
     for (const Case& k : cases) {
         for (size_t piece : {size_t{1}, size_t{7}, size_t{4096}, k.stream.size()}) {

@@ -88,18 +88,21 @@ TEST(DosFiles, ARunErrorShowsAPathsUnprintableBytesEscaped) {
         std::string_view text, shown;
     } cases[] = {
         {"hall.txt", "hall.txt"},
-        {"a\x1b[31mb", "a\\x1b[31mb"},          // ESC never reaches the terminal
+        {"a\x1b[31mb", "a\\x1b[31mb"},  // ESC never reaches the terminal
         {std::string_view("n\0ul\x7f", 5), "n\\x00ul\\x7f"},
         {"caf\xc3\xa9 \xf0\x9f\x8e\xb2", "caf\xc3\xa9 \xf0\x9f\x8e\xb2"},  // UTF-8 letters stay
-        {"c1 \xc2\x9b", "c1 \\xc2\\x9b"},       // a C1 control written in UTF-8
+        {"c1 \xc2\x9b", "c1 \\xc2\\x9b"},  // a C1 control written in UTF-8
         {"\xc0\xaf \xed\xa0\x80", "\\xc0\\xaf \\xed\\xa0\\x80"},  // overlong, surrogate
-        {"cut \xe2\x82", "cut \\xe2\\x82"},     // a sequence cut short
+        {"cut \xe2\x82", "cut \\xe2\\x82"},  // a sequence cut short
         {"\xff\xfe", "\\xff\\xfe"},
     };
     for (const auto& c : cases) EXPECT_EQ(Printable(c.text), c.shown) << c.shown;
     std::string err;
     SetStdErrSink([&err](std::string_view t) { err += t; });
-    EXPECT_THROW(RunError(3, "no\x1b" "dir/hall.txt"), ProgramExit);
+    EXPECT_THROW(RunError(3,
+                          "no\x1b"
+                          "dir/hall.txt"),
+                 ProgramExit);
     SetStdErrSink(nullptr);
     EXPECT_EQ(err, "Runtime error 3 at no\\x1bdir/hall.txt\n");
 }
@@ -107,8 +110,11 @@ TEST(DosFiles, ARunErrorShowsAPathsUnprintableBytesEscaped) {
 TEST(DosFiles, LeftoversBesideAFileAreItsOwnHiddenFreshNamesOnly) {
     TestDir dir;
     const std::string base(250, 'h');  // cut to 247 in the fresh names
-    for (const std::string& name : {"." + base.substr(0, 247) + ".a1B2c3", std::string(".hall.txt.Zz9Zz9")}) Put(name, "x");
-    for (const char* name : {".hall.txt.Zz9Zz", ".hall.txt.Zz9Zz99", ".hall.txt.Zz-Zz9", "hall.txt.Zz9Zz9", ".hall.txtx.Zz9Zz9"}) Put(name, "x");
+    for (const std::string& name : {"." + base.substr(0, 247) + ".a1B2c3", std::string(".hall.txt.Zz9Zz9")})
+        Put(name, "x");
+    for (const char* name :
+         {".hall.txt.Zz9Zz", ".hall.txt.Zz9Zz99", ".hall.txt.Zz-Zz9", "hall.txt.Zz9Zz9", ".hall.txtx.Zz9Zz9"})
+        Put(name, "x");
     std::filesystem::create_directory(".hall.txt.dir123");
     EXPECT_EQ(RemoveLeftoversBeside(base), 1);
     EXPECT_EQ(RemoveLeftoversBeside("hall.txt"), 1);
@@ -119,7 +125,7 @@ TEST(DosFiles, LeftoversBesideAFileAreItsOwnHiddenFreshNamesOnly) {
     EXPECT_EQ(fresh.size(), std::string("./").size() + 255);
     EXPECT_EQ(Close(h), 0);
     EXPECT_EQ(RemoveLeftoversBeside(base), 0);  // a run's own new files were not there when it looked
-    pc::PowerOn(pc::Config{});                  // the next run
+    pc::PowerOn(pc::Config{});  // the next run
     EXPECT_EQ(RemoveLeftoversBeside(base), 1);
 }
 

@@ -84,8 +84,8 @@ TEST(GameFile, AFileThatEndsEarlyReadsAsZerosEmptiesAndCtrlZ) {
     for (size_t at = 0, end; (end = back.find("\r\n", at)) != std::string::npos; at = end + 2)
         lines.push_back(back.substr(at, end - at));
     ASSERT_EQ(lines.size(), 228u);
-    EXPECT_EQ(lines[18], "");    // lastTurn
-    EXPECT_EQ(lines[19], "0");   // the integers after it
+    EXPECT_EQ(lines[18], "");  // lastTurn
+    EXPECT_EQ(lines[19], "0");  // the integers after it
     EXPECT_EQ(lines[104], "\x1a");  // the first character line
     EXPECT_EQ(lines[185], "\x1a");
     EXPECT_EQ(lines[186], "0");

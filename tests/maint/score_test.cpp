@@ -53,10 +53,11 @@ TEST_F(Score, NewPlayersFillTheFreeRecordThenGoAtTheEnd) {
     EXPECT_EQ(r[1].gamesWon, 0);
     EXPECT_EQ(r[1].gamesLost, 1);
     EXPECT_EQ(r[3].name, "Dee");
-    EXPECT_EQ(shown, "usernum=0\r\nusernum=0\r\n"   // Ann: not found, no free record
-                     "usernum=0\r\nusernum=2\r\n"   // Ben: the free record
-                     "usernum=0\r\nusernum=0\r\n"   // Dee: appended
-                     "usernum=1\r\n");              // Ann again
+    EXPECT_EQ(shown,
+              "usernum=0\r\nusernum=0\r\n"  // Ann: not found, no free record
+              "usernum=0\r\nusernum=2\r\n"  // Ben: the free record
+              "usernum=0\r\nusernum=0\r\n"  // Dee: appended
+              "usernum=1\r\n");  // Ann again
 }
 
 TEST_F(Score, NamesMatchExactlyOnTheirFirst61Characters) {
@@ -80,7 +81,9 @@ TEST_F(Score, AFullCountStaysFull) {
 }
 
 TEST_F(Score, AShortPieceIsAReadErrorWhenAScanReachesIt) {
-    Put("score.dat", Record("Ann", 1, 0) + "\x02" "ab");
+    Put("score.dat", Record("Ann", 1, 0) +
+                         "\x02"
+                         "ab");
     std::string err;
     pc::SetStdErrSink([&err](std::string_view t) { err += t; });
     RecordResult("Ann", true);  // found before the piece
@@ -105,17 +108,20 @@ TEST_F(Score, HallOfFameListsEveryRecordInFileOrder) {
     std::filesystem::create_directory("sub");
     Put("hall.txt", std::string(100000, 'o'));  // the new file replaces all of the old
     WriteHallOfFame();
-    const std::string rows = "Ann                           1              2\r\n"
-                             "***                           0              0\r\n" +
-                             thirty + "12              255\r\n";
+    const std::string rows =
+        "Ann                           1              2\r\n"
+        "***                           0              0\r\n" +
+        thirty + "12              255\r\n";
     EXPECT_EQ(Get("hall.txt"),
               "                Zandervale Hall of Fame          \r\n"
               "                -----------------------          \r\n \r\n"
-              "Player\"s Name           Games Won      Games Lost\r\n" + rows);
+              "Player\"s Name           Games Won      Games Lost\r\n" +
+                  rows);
     EXPECT_EQ(Get("sub/hall.ans"),
               "\x1b[31m                Zandervale Hall of Fame          \r\n"
               "                -----------------------          \r\n \r\n"
-              "\x1b[32mPlayer\"s Name\x1b[33m           Games Won      Games Lost\r\n" + rows);
+              "\x1b[32mPlayer\"s Name\x1b[33m           Games Won      Games Lost\r\n" +
+                  rows);
     EXPECT_EQ(shown, "");
 }
 

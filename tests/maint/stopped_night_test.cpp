@@ -84,7 +84,8 @@ void MakeNight() {
     Put("log3", "log\r\n");
     PutGame(4, {Player("Gone", "07/14/93", 1, 1), Player("Away", "07/14/93", 1, 1)});
     Put("log4", "log\r\n");
-    PutGame(5, {Player("Ann", "07/14/93", 0, 30), Player("Dee", "07/14/93", 0, 30), Player("Bo", "07/14/93", 0, 7)}, 3000);
+    PutGame(5, {Player("Ann", "07/14/93", 0, 30), Player("Dee", "07/14/93", 0, 30), Player("Bo", "07/14/93", 0, 7)},
+            3000);
     Put("log5", "log\r\n");
 }
 
@@ -204,8 +205,7 @@ TEST_F(StoppedNight, ABreakAtAnyConsoleLine) {
         pc::SetStdOutSink([&lines](std::string_view text) { lines += text == "\r\n" ? 0 : 1; });
         try {
             Main({});
-        } catch (const pc::ProgramExit&) {
-        }
+        } catch (const pc::ProgramExit&) {}
         pc::SetStdOutSink(nullptr);
     }
     ASSERT_GT(lines, 5);

@@ -15,7 +15,7 @@ void CountingHandler() {
 }
 
 class PicTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         pc::PowerOn({.virtualClock = true});
         served = 0;
@@ -57,7 +57,7 @@ TEST_F(PicTest, InterruptFlagHoldsDeliveryUntilSti) {
 
 TEST_F(PicTest, NoEoiBlocksTheLineAndLowerPriorities) {
     pc::SetIntVec(0x0C, [] { ++served; });  // forgets its EOI
-    pc::outb(pc::pic::kDataPort, 0xA0);     // IRQ3 and IRQ4 open
+    pc::outb(pc::pic::kDataPort, 0xA0);  // IRQ3 and IRQ4 open
     pc::pic::SetLine(4, 0, true);
     pc::Service();
     EXPECT_EQ(served, 1);

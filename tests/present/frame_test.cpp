@@ -44,14 +44,13 @@ TEST(Frame, SameScreenNoSpans) {
 TEST(Frame, ChangesBecomeRunsPerRowNearOnesJoined) {
     FakeVideo video;
     const Frame before = video.Compose();
-    video.Put(2, 0, "ab");       // columns 2-3
-    video.Put(7, 0, "c");        // 3 unchanged between: joined with the first
-    video.Put(40, 0, "d");       // far: a run of its own
-    video.Put(79, 24, "e");      // the last cell
-    video.Put(10, 5, "x", 0x1F); // attribute alone counts too
+    video.Put(2, 0, "ab");  // columns 2-3
+    video.Put(7, 0, "c");  // 3 unchanged between: joined with the first
+    video.Put(40, 0, "d");  // far: a run of its own
+    video.Put(79, 24, "e");  // the last cell
+    video.Put(10, 5, "x", 0x1F);  // attribute alone counts too
     video.bytes[(5 * 80 + 10) * 2] = ' ';
-    EXPECT_EQ(Diff(before, video.Compose()),
-              (std::vector<Span>{{0, 2, 7}, {0, 40, 40}, {5, 10, 10}, {24, 79, 79}}));
+    EXPECT_EQ(Diff(before, video.Compose()), (std::vector<Span>{{0, 2, 7}, {0, 40, 40}, {5, 10, 10}, {24, 79, 79}}));
 }
 
 TEST(Frame, PointerIsAnInvertedCellThatMovesWithTheDriver) {
@@ -95,7 +94,7 @@ TEST(Colours, VgaColoursFindTheirNearestOf256) {
     EXPECT_EQ(Nearest256(VgaColour(0)), 16);
     EXPECT_EQ(Nearest256(VgaColour(15)), 231);
     EXPECT_EQ(Nearest256(VgaColour(6)), 16 + 36 * 3 + 6 * 1);  // 175,95,0
-    EXPECT_EQ(Nearest256(VgaColour(8)), 240);                   // grey 88
+    EXPECT_EQ(Nearest256(VgaColour(8)), 240);  // grey 88
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ TEST(KeyQueue, APasteWaitsForRoomAndComesInOrder) {
     for (char c : pasted) queue.Add({static_cast<uint8_t>(c), 0});
     EXPECT_TRUE(bios.Feed(queue));
     EXPECT_EQ(bios.got.size(), 15u);  // what the buffer holds
-    EXPECT_FALSE(bios.Feed(queue));   // no room, nothing lost
+    EXPECT_FALSE(bios.Feed(queue));  // no room, nothing lost
     while (!queue.Empty()) {
         bios.room = 3;  // the program took three
         ASSERT_TRUE(bios.Feed(queue));
@@ -52,10 +52,10 @@ TEST(KeyQueue, AltXGoesAheadOfWaitingKeys) {
 }
 
 TEST(BellPacer, OneRingPerHundredMilliseconds) {
-    BellPacer pacer(3);                    // bells before the view are not rung again
+    BellPacer pacer(3);  // bells before the view are not rung again
     EXPECT_FALSE(pacer.Ring(3, 0));
     EXPECT_TRUE(pacer.Ring(4, 1'000));
-    EXPECT_FALSE(pacer.Ring(7, 50'000));   // three more at once: within the gap
+    EXPECT_FALSE(pacer.Ring(7, 50'000));  // three more at once: within the gap
     EXPECT_FALSE(pacer.Ring(7, 200'000));  // no new bell
     EXPECT_TRUE(pacer.Ring(8, 101'000 + 99'000));
     EXPECT_FALSE(pacer.Ring(9, 299'999));

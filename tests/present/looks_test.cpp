@@ -34,10 +34,11 @@ TEST(MdaLook, TheAdaptersFiveLooks) {
 
 TEST(Palette, AnswersAreReadWhicheverWayTheTerminalEndsThem) {
     const std::string answers =
-        "\033]4;16;rgb:0000/0000/0000\033\\" "x"            // ST, and a key typed in between
-        "\033]4;17;rgb:1a1a/2b2b/3c3c\a"                   // BEL
-        "\033]4;18;?\a"                                   // our own question echoed: no answer
-        "\033]4;19;rgb:ff/ff/ff";                         // cut off
+        "\033]4;16;rgb:0000/0000/0000\033\\"
+        "x"  // ST, and a key typed in between
+        "\033]4;17;rgb:1a1a/2b2b/3c3c\a"  // BEL
+        "\033]4;18;?\a"  // our own question echoed: no answer
+        "\033]4;19;rgb:ff/ff/ff";  // cut off
     const auto palette = PaletteAnswers(answers);
     ASSERT_EQ(palette.size(), 2u);
     EXPECT_EQ(palette.at(16), "rgb:0000/0000/0000");

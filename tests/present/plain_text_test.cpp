@@ -11,15 +11,17 @@ TEST(PlainText, EveryByteAGlyphALineMoveOrNothing) {
         std::string in, out;
     };
     for (const Case& c : std::initializer_list<Case>{
-             {"Hello\r\n", "Hello\n"},               // CR LF: one new line
-             {"a\nb", "a\nb"},                       // LF alone moves a line
-             {"50%\r75%", "50%\r75%"},               // a lone CR goes back to the line's start
-             {"\x1b[6n", "\u2190[6n"},               // ESC is its glyph: no query reaches the terminal
+             {"Hello\r\n", "Hello\n"},  // CR LF: one new line
+             {"a\nb", "a\nb"},  // LF alone moves a line
+             {"50%\r75%", "50%\r75%"},  // a lone CR goes back to the line's start
+             {"\x1b[6n", "\u2190[6n"},  // ESC is its glyph: no query reaches the terminal
              {"\x1b]52;c;eA==\x07", "\u2190]52;c;eA=="},  // nor a clipboard write; the bell is dropped
-             {"\x9b" "2J", "\u00a22J"},              // 9Bh is the PC's cent sign, never a C1 CSI
+             {"\x9b"
+              "2J",
+              "\u00a22J"},  // 9Bh is the PC's cent sign, never a C1 CSI
              {"\x01\x1a\x7f", "\u263a\u2192\u2302"},  // the PC's pictures for controls and DEL
-             {"ab\b\bcd", "abcd"},                   // a plain line is not edited backwards
-             {std::string("\r\0x", 3), "\rx"},       // telnet's CR NUL
+             {"ab\b\bcd", "abcd"},  // a plain line is not edited backwards
+             {std::string("\r\0x", 3), "\rx"},  // telnet's CR NUL
              {"\xc9\xcd\xbb caf\x82", "\u2554\u2550\u2557 caf\u00e9"},
          }) {
         PlainText text;

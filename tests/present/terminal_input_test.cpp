@@ -37,18 +37,22 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"enter_backspace_tab", "\r\x7f\x08\t", {K(0x0D, 0x1C), K(0x08, 0x0E), K(0x08, 0x0E), K(0x09, 0x0F)}},
         Case{"ctrl_letters_and_ctrl_c", "\x01\x03\x1a", {K(0x01, 0x1E), K(0x03, 0x2E), K(0x1A, 0x2C)}},
         Case{"alt_j_and_alt_x", "\x1bj\x1bX", {X(0x24), X(0x2D)}},
-        Case{"alt_digits", "\x1b" "1\x1b" "0\x1b=", {X(0x78), X(0x81), X(0x83)}},
+        Case{"alt_digits",
+             "\x1b"
+             "1\x1b"
+             "0\x1b=",
+             {X(0x78), X(0x81), X(0x83)}},
         Case{"esc_alone", "\x1b", {K(0x1B, 0x01)}},
         Case{"esc_esc_is_two_escapes", "\x1b\x1b", {K(0x1B, 0x01), K(0x1B, 0x01)}},
         Case{"esc_then_enter", "\x1b\r", {K(0x1B, 0x01), K(0x0D, 0x1C)}},
         Case{"cursor_keys", "\x1b[A\x1b[B\x1b[C\x1b[D\x1bOA", {X(0x48), X(0x50), X(0x4D), X(0x4B), X(0x48)}},
         Case{"home_end_both_forms", "\x1b[H\x1b[F\x1b[1~\x1b[4~\x1bOH", {X(0x47), X(0x4F), X(0x47), X(0x4F), X(0x47)}},
         Case{"editing_keys", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {X(0x52), X(0x53), X(0x49), X(0x51)}},
-        Case{"function_keys", "\x1bOP\x1bOS\x1b[15~\x1b[17~\x1b[21~\x1b[23~\x1b[24~",
+        Case{"function_keys",
+             "\x1bOP\x1bOS\x1b[15~\x1b[17~\x1b[21~\x1b[23~\x1b[24~",
              {X(0x3B), X(0x3E), X(0x3F), X(0x40), X(0x44), X(0x85), X(0x86)}},
         Case{"modifiers_give_the_base_key", "\x1b[1;5C\x1b[3;2~", {X(0x4D), X(0x53)}},
-        Case{"shift_tab", "\x1b[Z", {X(0x0F)}},
-        Case{"unknown_sequences_send_nothing", "\x1b[200~\x1b[I\x1bOx", {}},
+        Case{"shift_tab", "\x1b[Z", {X(0x0F)}}, Case{"unknown_sequences_send_nothing", "\x1b[200~\x1b[I\x1bOx", {}},
         Case{"utf8_as_cp437", "\xc3\xa9\xe2\x96\x91\xc2\xbd", {K(0x82, 0), K(0xB0, 0), K(0xAB, 0)}},
         Case{"utf8_without_a_cp437_glyph_is_dropped", "\xe2\x82\xacz", {K('z', 0x2C)}},
         Case{"broken_utf8_is_dropped", "\xc3z\xffq", {K('z', 0x2C), K('q', 0x10)}}),
@@ -109,7 +113,8 @@ TEST(TerminalInputSplit, EndlessParametersDoNotWedgeTheDecoder) {
     TerminalInput input;
     std::vector<InputEvent> out;
     std::string bytes = "\x1b[" + std::string(100, '1') + "a";
-    for (size_t i = 0; i < bytes.size(); ++i) input.Feed({reinterpret_cast<const uint8_t*>(bytes.data() + i), 1}, 0, out);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        input.Feed({reinterpret_cast<const uint8_t*>(bytes.data() + i), 1}, 0, out);
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.back(), K('a', 0x1E));
 }

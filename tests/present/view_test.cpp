@@ -14,13 +14,11 @@ TEST(ShownRows, AllTwentyFiveOrTwentyFourAroundTheCursorOrNone) {
     };
     for (const Case& c : {
              Case{80, 25, 24, 25, 0},  // the whole screen, whatever the cursor
-             Case{120, 40, 24, 25, 0},
-             Case{80, 24, 0, 24, 0},   // rows 1-24
+             Case{120, 40, 24, 25, 0}, Case{80, 24, 0, 24, 0},  // rows 1-24
              Case{80, 24, 23, 24, 0},  // the cursor on row 24 is still in view
              Case{80, 24, 24, 24, 1},  // on row 25: rows 2-25
-             Case{100, 24, 24, 24, 1},
-             Case{79, 24, 0, 0, 0},    // too narrow
-             Case{80, 23, 0, 0, 0},    // too low
+             Case{100, 24, 24, 24, 1}, Case{79, 24, 0, 0, 0},  // too narrow
+             Case{80, 23, 0, 0, 0},  // too low
          }) {
         EXPECT_EQ(ShownRows(c.columns, c.windowRows), c.shown) << c.columns << "x" << c.windowRows;
         if (c.shown > 0) {
@@ -43,7 +41,8 @@ TEST(TooSmall, SaysWhatIsNeededAndThatAltXLeavesInTheWindowsWidth) {
 TEST(StatusLine, KeepsPortCarrierAndKeysWholeAndShortensTheLine) {
     const std::string fixed = " COM1  carrier  |  Alt-J shell  Alt-X exit  |  ";
     // Room to spare: padded to the width.
-    EXPECT_EQ(StatusLineText({"COM1", "exec:./demohost", true}, 100), fixed + "exec:./demohost" + std::string(100 - fixed.size() - 15, ' '));
+    EXPECT_EQ(StatusLineText({"COM1", "exec:./demohost", true}, 100),
+              fixed + "exec:./demohost" + std::string(100 - fixed.size() - 15, ' '));
     // Exactly fits.
     const std::string fits(80 - fixed.size(), 'x');
     EXPECT_EQ(StatusLineText({"COM1", fits, true}, 80), fixed + fits);

@@ -85,9 +85,9 @@ TEST_F(Renderer, WhatItDoesNotRecogniseShowsAsText) {
         {ESC "[?7h", "\x1b[?7h", {6, 1}},
         {ESC "[5[", "\x1b[5[", {5, 1}},
         {ESC "[5" ESC "[1m", "\x1b[5\x1b[1m", {8, 1}},  // the second ESC starts nothing
-        {ESC "[100;5H", "\x1b[100;5H", {1, 1}},        // shown, then the command goes on with -1
-        {ESC "[123K", "", {1, 1}},                      // K reads no parameter
-        {ESC "[123J", "\x1b[123J", {7, 1}},             // abandoned: shown, nothing erased
+        {ESC "[100;5H", "\x1b[100;5H", {1, 1}},  // shown, then the command goes on with -1
+        {ESC "[123K", "", {1, 1}},  // K reads no parameter
+        {ESC "[123J", "\x1b[123J", {7, 1}},  // abandoned: shown, nothing erased
         {ESC "[;m", "", {1, 1}},
         {"abc" ESC "[m", "abc", {4, 1}},
     };
@@ -157,15 +157,9 @@ struct EraseCase {
 // From a full screen with the cursor at column 40 of row 10 and the console in yellow on blue.
 TEST_F(Renderer, ErasesLeaveBlanksOnBlack) {
     const EraseCase cases[] = {
-        {ESC "[0J", 11, 25, 1, 80, {40, 10}},
-        {ESC "[J", 11, 25, 1, 80, {40, 10}},
-        {ESC "[1J", 1, 9, 1, 80, {40, 10}},
-        {ESC "[2J", 1, 25, 1, 80, {1, 1}},
-        {"\f", 1, 25, 1, 80, {1, 1}},
-        {ESC "[3J", 0, -1, 0, -1, {40, 10}},
-        {ESC "[99J", 0, -1, 0, -1, {40, 10}},
-        {ESC "[K", 0, -1, 40, 80, {40, 10}},
-        {ESC "[1K", 0, -1, 40, 80, {40, 10}},
+        {ESC "[0J", 11, 25, 1, 80, {40, 10}}, {ESC "[J", 11, 25, 1, 80, {40, 10}}, {ESC "[1J", 1, 9, 1, 80, {40, 10}},
+        {ESC "[2J", 1, 25, 1, 80, {1, 1}},    {"\f", 1, 25, 1, 80, {1, 1}},        {ESC "[3J", 0, -1, 0, -1, {40, 10}},
+        {ESC "[99J", 0, -1, 0, -1, {40, 10}}, {ESC "[K", 0, -1, 40, 80, {40, 10}}, {ESC "[1K", 0, -1, 40, 80, {40, 10}},
         {ESC "[2K", 0, -1, 40, 80, {40, 10}},
     };
     for (const auto& c : cases) {
@@ -195,7 +189,9 @@ TEST_F(Renderer, EraseOfTheWholeScreenLeavesTheWindowWhole) {
     MoveCursor(40, 10);
     Render(ESC "[0J" ESC "[25;80H");
     EXPECT_EQ(Cursor(), (Position{80, 25}));
-    Render(ESC "[1J" ESC "[1;1H" "A");
+    Render(ESC "[1J" ESC
+               "[1;1H"
+               "A");
     EXPECT_EQ(Char(1, 1), 'A');
 }
 
@@ -287,8 +283,9 @@ TEST_F(Renderer, StateAfterReset) {
 
 // Two paths to the same screen: the console writing into the adapter, or through the video BIOS.
 TEST_F(Renderer, SameScreenWithAndWithoutDirectWrites) {
-    const std::string stream = ESC "[2J" ESC "[1;33;44mHello\r\n\tworld" ESC "[10;70H" ESC "[7mwrapping past the edge"
-                                   ESC "[s\b\b" ESC "[K" ESC "[u" ESC "[0J" ESC "[25;1H\n\n" ESC "[0mdone";
+    const std::string stream =
+        ESC "[2J" ESC "[1;33;44mHello\r\n\tworld" ESC "[10;70H" ESC "[7mwrapping past the edge" ESC "[s\b\b" ESC
+            "[K" ESC "[u" ESC "[0J" ESC "[25;1H\n\n" ESC "[0mdone";
     Render(stream);
     std::vector<uint8_t> direct(Shown(), Shown() + pc::video::kScreenBytes);
     const Position directCursor = Cursor();

@@ -27,7 +27,7 @@ TEST_F(Console, WritesWrapPastColumn80AndScrollBlankInTheCurrentAttribute) {
     EXPECT_EQ(Attr(80, 24), 0x1E);
     EXPECT_EQ(Text(25), "c");
     EXPECT_EQ(Attr(2, 25), 0x1E);  // the new row is blank in the current attribute
-    EXPECT_EQ(Text(1), "");        // "first" scrolled off
+    EXPECT_EQ(Text(1), "");  // "first" scrolled off
     EXPECT_EQ(Cursor(), (Position{2, 25}));
 }
 
@@ -40,8 +40,8 @@ TEST_F(Console, ControlBytes) {
         {"abc\rX", "Xbc", "", {2, 1}},
         {"abc\nX", "abc", "   X", {5, 2}},
         {"abc\b\bX", "aXc", "", {3, 1}},  // 8 moves back without erasing
-        {"\bX", "X", "", {2, 1}},         // not past the left edge
-        {"a\ab", "ab", "", {3, 1}},       // the bell writes nothing
+        {"\bX", "X", "", {2, 1}},  // not past the left edge
+        {"a\ab", "ab", "", {3, 1}},  // the bell writes nothing
         {"\x1b\t\x0c\x0b", "\x1b\t\x0c\x0b", "", {5, 1}},
     };
     for (const auto& c : cases) {

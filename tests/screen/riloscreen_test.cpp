@@ -57,7 +57,8 @@ uint8_t Attr(const std::string& image, int column, int row) {
 
 TEST_F(Riloscreen, RenderWritesTheScreenImageAndPrintsNothing) {
     Write("in.ans", "\x1b[1;31mHi\r\n\x1b[0m\xdb\x1b[5");  // the last sequence is unfinished
-    for (const std::string args : {"render in.ans -o out.img", "render -o out.img < in.ans", "render - -o out.img < in.ans"}) {
+    for (const std::string args :
+         {"render in.ans -o out.img", "render -o out.img < in.ans", "render - -o out.img < in.ans"}) {
         SCOPED_TRACE(args);
         ASSERT_EQ(Run(args), 0);
         EXPECT_EQ(out, "");
@@ -88,8 +89,15 @@ TEST_F(Riloscreen, BoardWritesPagesInOrderDroppingSauceAndMapsToMonochrome) {
     ASSERT_EQ(Run("board -o BOARD.CLR 0.ans 1.ans"), 0);
     const std::string colour = Read("BOARD.CLR");
     ASSERT_EQ(colour.size(), 8000u);
-    EXPECT_EQ(colour.substr(0, 8), "z\x16" "e\x16" "r\x16" "o\x16");  // brown on blue
-    EXPECT_EQ(colour.substr(4000, 6), "o\x09" "n\x09" "e\x09");
+    EXPECT_EQ(colour.substr(0, 8),
+              "z\x16"
+              "e\x16"
+              "r\x16"
+              "o\x16");  // brown on blue
+    EXPECT_EQ(colour.substr(4000, 6),
+              "o\x09"
+              "n\x09"
+              "e\x09");
     EXPECT_EQ(Char(colour.substr(4000), 4, 1), ' ');  // nothing of the SAUCE record
 
     ASSERT_EQ(Run("board --mono -o BOARD.MON 0.ans 1.ans"), 0);
@@ -171,9 +179,8 @@ TEST(MonochromeAttribute, ColoursBecomeWhatAMonochromeAdapterShows) {
     const struct {
         uint8_t colour, mono;
     } cases[] = {
-        {0x07, 0x07}, {0x02, 0x07}, {0x00, 0x07}, {0x0E, 0x0F}, {0x08, 0x0F}, {0x01, 0x01},
-        {0x09, 0x0F}, {0x1F, 0x70}, {0x70, 0x70}, {0x47, 0x70}, {0x87, 0x87}, {0x8C, 0x8F},
-        {0xF0, 0xF0}, {0x81, 0x81},
+        {0x07, 0x07}, {0x02, 0x07}, {0x00, 0x07}, {0x0E, 0x0F}, {0x08, 0x0F}, {0x01, 0x01}, {0x09, 0x0F},
+        {0x1F, 0x70}, {0x70, 0x70}, {0x47, 0x70}, {0x87, 0x87}, {0x8C, 0x8F}, {0xF0, 0xF0}, {0x81, 0x81},
     };
     for (const auto& c : cases) EXPECT_EQ(riloscreen::MonochromeAttribute(c.colour), c.mono) << int(c.colour);
 }

@@ -65,7 +65,7 @@ TEST(VideoBios, CursorAndCharacterWrites) {
     EXPECT_EQ(pc::video::CursorColumn0(), 5);
 
     Int10(0x0941, 0x004E, 3);  // 'A' on 4Eh three times, the cursor stays
-    Int10(0x0A42, 0, 1);       // 'B', the attribute kept
+    Int10(0x0A42, 0, 1);  // 'B', the attribute kept
     EXPECT_EQ(Char(5, 10), 'B');
     EXPECT_EQ(Attr(5, 10), 0x4E);
     EXPECT_EQ(Char(7, 10), 'A');

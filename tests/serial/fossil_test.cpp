@@ -26,8 +26,8 @@ struct FossilTest : ::testing::Test {
     std::vector<Call> calls;
 
     void SetUp() override {
-        pc::PowerOn({.serial = pc::SerialHardware::Fossil, .com = {&com1, nullptr, nullptr, &com4},
-                     .virtualClock = true});
+        pc::PowerOn(
+            {.serial = pc::SerialHardware::Fossil, .com = {&com1, nullptr, nullptr, &com4}, .virtualClock = true});
         // Watches every call on its way to the driver, as a TSR chained in front of it would.
         auto driver = std::make_shared<pc::SoftwareInterrupt>();
         *driver = pc::HookInterrupt(0x14, [this, driver](pc::Regs& r) {
@@ -67,9 +67,9 @@ TEST_F(FossilTest, RateCodes) {
         uint32_t rate;
         uint8_t code;
         uint32_t driverRate;
-    } cases[] = {{300, 0x43, 300},     {600, 0x63, 600},     {1200, 0x83, 1200},   {2400, 0xA3, 2400},
-                 {4800, 0xC3, 4800},   {9600, 0xE3, 9600},   {19200, 0x03, 19200}, {38400, 0x23, 38400},
-                 {110, 0x63, 600},     {57600, 0x63, 600},   {14400, 0x63, 600},   {0x10000 + 9600, 0x63, 600}};
+    } cases[] = {{300, 0x43, 300},   {600, 0x63, 600},   {1200, 0x83, 1200},   {2400, 0xA3, 2400},
+                 {4800, 0xC3, 4800}, {9600, 0xE3, 9600}, {19200, 0x03, 19200}, {38400, 0x23, 38400},
+                 {110, 0x63, 600},   {57600, 0x63, 600}, {14400, 0x63, 600},   {0x10000 + 9600, 0x63, 600}};
     ASSERT_TRUE(link::OpenPort(0));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rate);
@@ -113,11 +113,16 @@ TEST_F(FossilTest, FlowBytesAndTheCallsThatNameThePort) {
 TEST_F(FossilTest, BytesCrossBothWaysUnchanged) {
     ASSERT_TRUE(link::OpenPort(0));
     link::SetHardwareFlow(0, false);
-    com1.Push(std::string("\x00\xFF\x1B" "abc", 6));
+    com1.Push(
+        std::string("\x00\xFF\x1B"
+                    "abc",
+                    6));
     Settle();
     std::string got;
     while (link::ByteWaiting(0)) got += static_cast<char>(link::ReadByte(0));
-    EXPECT_EQ(got, std::string("\x00\xFF\x1B" "abc", 6));
+    EXPECT_EQ(got, std::string("\x00\xFF\x1B"
+                               "abc",
+                               6));
     for (uint8_t b : {0x00, 0xFF, 0x7F}) link::SendByte(0, b);
     EXPECT_EQ(com1.Sent(), std::string("\x00\xFF\x7F", 3));
 }

@@ -15,14 +15,13 @@
 #include <vector>
 
 #include "host/line_scripted.h"
-#include "tests/hex.h"
 #include "pc/clock.h"
 #include "pc/cpu.h"
 #include "pc/pic.h"
 #include "pc/ports.h"
+#include "tests/hex.h"
 
 namespace rilo_test {
-
 
 inline void RunPortScript(host::ScriptedLine& line, const std::vector<std::string>& script) {
     for (size_t n = 0; n < script.size(); ++n) {

@@ -28,7 +28,7 @@ TEST_F(Uart8250Test, ABaseWithNothingBehindItReadsFF) {
 TEST_F(Uart8250Test, ReceivedByteRaisesTheLineOnlyWithOut2AndErbfi) {
     RunPortScript(line, {
                             "push 41",
-                            "irq 4 0",    // nothing enabled
+                            "irq 4 0",  // nothing enabled
                             "in 3FD 61",  // DR, THRE, TEMT
                             "out 3F9 01",
                             "irq 4 0",  // ERBFI alone: OUT2 keeps INTRPT off the bus
@@ -54,10 +54,10 @@ TEST_F(Uart8250Test, ReceptionIsPacedAtTheProgrammedRate) {
         uint16_t divisor;
         uint64_t charUs;  // start + data + parity + stop bits at 115200 / divisor, rounded down
     } cases[] = {
-        {0x03, 2, 173},      // 57600 8N1: ten bits
-        {0x1E, 2, 190},      // 57600 7E2: eleven bits
-        {0x03, 12, 1041},    // 9600 8N1
-        {0x04, 1047, 68164}, // 110 5N1.5: seven and a half bits
+        {0x03, 2, 173},  // 57600 8N1: ten bits
+        {0x1E, 2, 190},  // 57600 7E2: eleven bits
+        {0x03, 12, 1041},  // 9600 8N1
+        {0x04, 1047, 68164},  // 110 5N1.5: seven and a half bits
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.divisor);
@@ -83,32 +83,22 @@ TEST_F(Uart8250Test, ReceptionIsPacedAtTheProgrammedRate) {
 // not before the next character can have arrived in full.
 TEST_F(Uart8250Test, TheLineIsReadOnlyWhenTheChipWouldTakeAByte) {
     RunPortScript(line, {
-                            "out 3FB 80", "out 3F8 02", "out 3F9 00", "out 3FB 03",  // 57600 8N1: 173 us a byte
-                            "wanted 1",
-                            "push 31 32 33",
-                            "in 3FD 61",
+                            "out 3FB 80", "out 3F8 02",    "out 3F9 00", "out 3FB 03",  // 57600 8N1: 173 us a byte
+                            "wanted 1",   "push 31 32 33", "in 3FD 61",
                             "wanted 0",  // RBR full
                             "in 3F8 31",
                             "wanted 0",  // the next is not due yet
-                            "wait 100",
-                            "in 3FD 60",
-                            "wanted 0",
-                            "wait 100",
-                            "in 3FD 61",
-                            "wait 1000",
+                            "wait 100",   "in 3FD 60",     "wanted 0",   "wait 100",   "in 3FD 61", "wait 1000",
                             "wanted 0",  // RBR full, though the next is long due
-                            "in 3F8 32",
-                            "in 3FD 61",
-                            "in 3F8 33",
-                            "wanted 1",
+                            "in 3F8 32",  "in 3FD 61",     "in 3F8 33",  "wanted 1",
                             "out 3FC 10",  // loopback: the line is not the chip's input
                             "wanted 0",
                         });
 }
 
 TEST_F(Uart8250Test, ZeroDivisorDoesNotStopReception) {
-    RunPortScript(line, {"out 3FB 83", "out 3F8 00", "out 3F9 00", "out 3FB 03", "push 31 32", "in 3F8 31",
-                         "wait 100", "in 3FD 61", "in 3F8 32"});
+    RunPortScript(line, {"out 3FB 83", "out 3F8 00", "out 3F9 00", "out 3FB 03", "push 31 32", "in 3F8 31", "wait 100",
+                         "in 3FD 61", "in 3F8 32"});
 }
 
 TEST_F(Uart8250Test, LineControlAndDivisorSetTheLinesFormat) {

@@ -82,14 +82,13 @@ TEST_F(UartLinkTest, OpenPortProgramsTheRegistersInOrder) {
     trace.clear();
     ASSERT_TRUE(link::OpenPort(1, 2400));
     const std::vector<Access> want = {
-        {false, 0x3F9, 0x05}, {false, 0x3FC, 0x03},                       // save IER and MCR
-        {true, 0x3F9, 0x00},  {false, 0x3F9, 0x00},                       // presence test
-        {true, 0x3F9, 0x01},  {true, 0x3FC, 0x0B},                        // received data only; DTR RTS OUT2
-        {false, 0x021, 0xB8}, {true, 0x021, 0xA8},                        // unmask IRQ 4
-        {false, 0x3F8, 0x00}, {false, 0x3F9, 0x01}, {false, 0x3FA, 0x01}, // clear what waits
-        {false, 0x3FB, 0x03}, {false, 0x3FC, 0x0B}, {false, 0x3FD, 0x60},
-        {true, 0x020, 0x20},                                              // end of interrupt
-        {false, 0x3FB, 0x03}, {true, 0x3FB, 0x83},                        // divisor 48
+        {false, 0x3F9, 0x05}, {false, 0x3FC, 0x03},  // save IER and MCR
+        {true, 0x3F9, 0x00},  {false, 0x3F9, 0x00},  // presence test
+        {true, 0x3F9, 0x01},  {true, 0x3FC, 0x0B},  // received data only; DTR RTS OUT2
+        {false, 0x021, 0xB8}, {true, 0x021, 0xA8},  // unmask IRQ 4
+        {false, 0x3F8, 0x00}, {false, 0x3F9, 0x01}, {false, 0x3FA, 0x01},  // clear what waits
+        {false, 0x3FB, 0x03}, {false, 0x3FC, 0x0B}, {false, 0x3FD, 0x60}, {true, 0x020, 0x20},  // end of interrupt
+        {false, 0x3FB, 0x03}, {true, 0x3FB, 0x83},  // divisor 48
         {true, 0x3F8, 0x30},  {true, 0x3F9, 0x00},  {true, 0x3FB, 0x03},
     };
     EXPECT_EQ(Show(trace), Show(want));
@@ -315,8 +314,8 @@ TEST_F(UartLinkTest, ClosePortPutsBackWhatOpenPortFoundOnce) {
     ASSERT_TRUE(link::OpenPort(1, 1200));
     trace.clear();
     link::ClosePort();
-    const std::vector<Access> want = {{true, 0x3FC, 0x01}, {true, 0x3F9, 0x02}, {true, 0x021, 0xB8},
-                                      {true, 0x020, 0x20}};
+    const std::vector<Access> want = {
+        {true, 0x3FC, 0x01}, {true, 0x3F9, 0x02}, {true, 0x021, 0xB8}, {true, 0x020, 0x20}};
     EXPECT_EQ(Show(trace), Show(want));
     EXPECT_EQ(pc::GetIntVec(0x0C), &PreviousHandler);
     EXPECT_FALSE(link::PortOpen);
@@ -337,8 +336,8 @@ TEST_F(UartLinkTest, OpenPortWhereNothingAnswers) {
     PowerOn(false);
     trace.clear();
     EXPECT_FALSE(link::OpenPort(2, 2400));
-    const std::vector<Access> want = {{false, 0x2F9, 0xFF}, {false, 0x2FC, 0xFF}, {true, 0x2F9, 0x00},
-                                      {false, 0x2F9, 0xFF}};
+    const std::vector<Access> want = {
+        {false, 0x2F9, 0xFF}, {false, 0x2FC, 0xFF}, {true, 0x2F9, 0x00}, {false, 0x2F9, 0xFF}};
     EXPECT_EQ(Show(trace), Show(want));  // the 0 written stays; nothing is given back
     EXPECT_FALSE(link::PortOpen);
     EXPECT_EQ(pc::GetIntVec(0x0B), nullptr);

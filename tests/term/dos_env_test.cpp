@@ -36,8 +36,7 @@ TEST(DosEnvironment, ComspecIsPresentedFromShellWhereUnset) {
         std::string comspec;
     };
     for (const Case& c : {Case{{"SHELL=/bin/bash"}, "/bin/bash"},
-                          Case{{"SHELL=/bin/bash", "COMSPEC=/bin/dash"}, "/bin/dash"},
-                          Case{{"PATH=/bin"}, ""}}) {
+                          Case{{"SHELL=/bin/bash", "COMSPEC=/bin/dash"}, "/bin/dash"}, Case{{"PATH=/bin"}, ""}}) {
         SetEnvironment(c.entries);
         EXPECT_EQ(GetEnv("COMSPEC"), c.comspec);
     }
@@ -89,8 +88,8 @@ TEST(DosExec, RunsTheProgramWithAnEmptyTailAndTheProgramsEnvironment) {
     order.clear();
     EXPECT_EQ(Exec(dir.Path() + "/missing", ""), 2);
     EXPECT_EQ(Exec("", ""), 2);
-    EXPECT_EQ(order, (std::vector<std::string>{"hand over", "take back", "failed " + dir.Path() + "/missing 2",
-                                               "failed  2"}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"hand over", "take back", "failed " + dir.Path() + "/missing 2", "failed  2"}));
     SetExecHooks(nullptr, nullptr);
     SetExecFailureHook(nullptr);
 }

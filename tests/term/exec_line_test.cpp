@@ -7,8 +7,8 @@
 
 #include <deque>
 #include <fstream>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "host/boot.h"
@@ -19,11 +19,11 @@
 #include "pc/dos_env.h"
 #include "pc/fossil.h"
 #include "pc/keyboard.h"
-#include "pc/pic.h"
-#include "serial/uart/uart_link.h"
 #include "pc/machine.h"
+#include "pc/pic.h"
 #include "pc/program.h"
 #include "pc/video.h"
+#include "serial/uart/uart_link.h"
 #include "term/term.h"
 #include "tests/term/temp_dir.h"
 
@@ -119,7 +119,9 @@ TEST_P(ExecLine, PlaysAgainstAHostProgramEndToEnd) {
     pc::DetachDevice(&player);
 
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(ReadAll(dir.Path() + "/reply.bin"), "\x06" "C");
+    EXPECT_EQ(ReadAll(dir.Path() + "/reply.bin"),
+              "\x06"
+              "C");
     EXPECT_EQ(ReadAll(dir.Path() + "/key.bin"), "k");
     EXPECT_THAT(out, HasSubstr("RiloComm uplink established"));
     EXPECT_EQ(term::ScreenSegment, desqview ? 0x9C00 : 0xB800);
@@ -252,11 +254,11 @@ TEST(Entry, SignalsFromOutsideEndTheRunAsABreak) {
         raiser.sig = sig;
         std::string args[] = {"RiloComm", "1", "9600", "AQ-"};
         char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(), nullptr};
-        const int status = host::RunProgram(term::kFossil ? host::Program::RiloCommF : host::Program::RiloComm, 4, argv,
-                                            [&] {
-                                                pc::AttachDevice(&raiser);
-                                                term::Main();
-                                            });
+        const int status =
+            host::RunProgram(term::kFossil ? host::Program::RiloCommF : host::Program::RiloComm, 4, argv, [&] {
+                pc::AttachDevice(&raiser);
+                term::Main();
+            });
         pc::SetIdleWaiter(nullptr);  // it watched this run's lines, which are gone
         EXPECT_EQ(status, 255) << "signal " << sig;
         EXPECT_TRUE(raiser.raised);

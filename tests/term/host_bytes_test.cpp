@@ -6,7 +6,6 @@
 namespace termtest {
 namespace {
 
-
 const std::string kQuit = "\x1bQ";
 
 std::string Blank() {
@@ -41,7 +40,7 @@ TEST_F(HostBytes, PageBytesNameTheirPagesFromMemoryAndFromTheFile) {
         char byte;
         int page;
     };
-    const std::vector<Case> cases = {{'0', 0}, {'9', 9}, {'.', 10}, {':', 10}, {'-', 11}, {';', 11},
+    const std::vector<Case> cases = {{'0', 0},  {'9', 9},  {'.', 10}, {':', 10}, {'-', 11}, {';', 11},
                                      {'<', 12}, {'+', 13}, {'=', 13}, {'?', 15}, {'@', 16}, {'C', 19}};
     for (int pages : {16, 20}) {  // 16 pages fit the pool; 20 are read from the open file
         for (const Case& c : cases) {
@@ -66,8 +65,8 @@ TEST_F(HostBytes, APageLeavesTheCursorAndColoursWhereTheHostLeftThem) {
 }
 
 TEST_F(HostBytes, PageBytesThatNameNoPageShowAndDrawNothing) {
-    for (const std::string& bytes : {std::string("\x1bM9"), std::string("\x1bM "), std::string("\x1bM\x1b"),
-                                     std::string("\x1bM\x2f")}) {
+    for (const std::string& bytes :
+         {std::string("\x1bM9"), std::string("\x1bM "), std::string("\x1bM\x1b"), std::string("\x1bM\x2f")}) {
         const std::string shown = ScreenAfter("xy" + bytes + "z", Board(5));
         EXPECT_EQ(RowOf(shown, 1).substr(0, 4), "xyz ") << ::testing::PrintToString(bytes);
     }
@@ -79,9 +78,12 @@ TEST_F(HostBytes, EscapesOtherThanTheGamesReachTheRenderer) {
         std::string row1;
     };
     const std::vector<Case> cases = {
-        {"\x1b\x1b[", "\x1b\x1b["},     // ESC ESC: two glyphs, the "[" after them text
-        {"ab\x1b[2Jc", "c"},            // ESC "[" goes on as a sequence
-        {"\x1b" "A", "\x1b" "A"},       // ESC and any other byte
+        {"\x1b\x1b[", "\x1b\x1b["},  // ESC ESC: two glyphs, the "[" after them text
+        {"ab\x1b[2Jc", "c"},  // ESC "[" goes on as a sequence
+        {"\x1b"
+         "A",
+         "\x1b"
+         "A"},  // ESC and any other byte
         {std::string("ab\x1b\x00[2Jc", 8), "c"},  // the 00h is dropped: the renderer saw ESC "[" "2" "J"
     };
     for (const Case& c : cases) {
@@ -117,10 +119,12 @@ TEST_F(HostBytes, IdentificationExchangeAnswersAndReportsTheReply) {
     const std::vector<Reply> cases = {
         {"ack", "\x06", {"RiloComm uplink established\x07"}, 1000},
         {"refused", "\x0f", {"This version is no longer supported!\x07\x07\x07"}, 1000},
-        {"ascii nak", "\x15",
+        {"ascii nak",
+         "\x15",
          {"Unknown reply from Zandervale", "Expected NAK or ACK response", "Received character with ASCII value 21"},
          5000},
-        {"none", "",
+        {"none",
+         "",
          {"\x07Unknown reply from Zandervale", "Expected NAK or ACK response", "Received character with ASCII value 0"},
          5000},
     };
@@ -133,7 +137,10 @@ TEST_F(HostBytes, IdentificationExchangeAnswersAndReportsTheReply) {
         if (!c.reply.empty()) s.HostBytes(replyAt, c.reply);
         s.HostBytes(replyAt + 500, "Z" + kQuit);
         const Outcome run = Run({"1", "2400"});
-        EXPECT_EQ(SentText(), "\x06" "C") << c.name;
+        EXPECT_EQ(SentText(),
+                  "\x06"
+                  "C")
+            << c.name;
         std::vector<std::string> tail = {"", ""};
         tail.insert(tail.end(), c.lines.begin(), c.lines.end());
         auto lines = run.Lines();
@@ -173,13 +180,13 @@ TEST_F(HostBytes, FollowerBytesAreAwaitedThirtySeconds) {
         const Outcome run = Run({"1", "2400"});
         const std::string what = ::testing::PrintToString(c.first) + " " + std::to_string(c.followerAtMs);
         EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.out.find('\x07') != std::string::npos, c.followerAtMs > 30'000) << "a bell at the time-out: " << what;
+        EXPECT_EQ(run.out.find('\x07') != std::string::npos, c.followerAtMs > 30'000)
+            << "a bell at the time-out: " << what;
         if (c.quitsEarly) {
             EXPECT_EQ(HostBytesLeft(), 2u) << what;
         } else {
             ASSERT_EQ(HostBytesLeft(), 0u) << what;
-            EXPECT_EQ(RowOf(TakenBytes().back().screen, 1).substr(0, c.row1.size()), c.row1)
-                << what;
+            EXPECT_EQ(RowOf(TakenBytes().back().screen, 1).substr(0, c.row1.size()), c.row1) << what;
         }
     }
 }

@@ -23,9 +23,7 @@ std::string RowOf(const std::string& screen, int row) {
 
 class Keys : public TermRun {
 protected:
-    void SetUp() override {
-        dir.Write("BOARD.CLR", Board(1));
-    }
+    void SetUp() override { dir.Write("BOARD.CLR", Board(1)); }
 };
 
 TEST_F(Keys, CharactersGoToTheHostUnchangedAndExtendedKeysOtherThanOursAreDropped) {

@@ -39,8 +39,7 @@ protected:
         script->Mouse(now, column, row, buttons);
         script->Mouse(now + 20, column, row, 0);
         uint16_t c = 0, r = 0;
-        while (screen::mouse::MouseRead(c, r) == 0) {
-        }
+        while (screen::mouse::MouseRead(c, r) == 0) {}
         term::MousePick(c, r);
         return SentText();
     }
@@ -93,7 +92,12 @@ TEST_F(MousePick, ABlankSearchesForTheNearestWordInTheMenuArea) {
         {"digits and symbols are passed, not picked", {{10, " 12 $ Sell"}}, 1, 10, kLeft, "Sell\r"},
         {"up before down", {{9, "Up"}, {11, "Down"}}, 1, 10, kLeft, "Up\r"},
         {"down when the way up is barred", {{9, "\xc4"}, {11, "Down"}}, 1, 10, kLeft, "Down\r"},
-        {"a frame closes the search", {{9, "\xc4\xc4\xc4\xc4"}, {10, "   \xb3Mill"}, {11, "\xc4\xc4\xc4\xc4"}}, 1, 10, kLeft, "\r"},
+        {"a frame closes the search",
+         {{9, "\xc4\xc4\xc4\xc4"}, {10, "   \xb3Mill"}, {11, "\xc4\xc4\xc4\xc4"}},
+         1,
+         10,
+         kLeft,
+         "\r"},
         {"row 2 does not search", {{2, "Mill Street"}}, 16, 2, kLeft, "\r"},
         {"row 24 does not search", {{24, "Mill Street"}}, 16, 24, kLeft, "\r"},
         {"column 60 does not search", {{10, std::string(50, ' ') + "Mill"}}, 60, 10, kLeft, "\r"},
@@ -128,8 +132,7 @@ TEST_F(MousePick, HoldingTheButtonSendsOnce) {
     script->Mouse(10, 2, 5, kLeft);
     script->Mouse(3000, 2, 5, 0);
     uint16_t c = 0, r = 0;
-    while (screen::mouse::MouseRead(c, r) == 0) {
-    }
+    while (screen::mouse::MouseRead(c, r) == 0) {}
     term::MousePick(c, r);
     EXPECT_EQ(SentText(), "B");
     EXPECT_GE(pc::clock::NowUs(), 3'000'000u) << "the pick ends at the release";

@@ -14,9 +14,9 @@
 #include "pc/video.h"
 #include "screen/console.h"
 #include "screen/mouse.h"
-#include "term/term.h"
 #include "serial/fossil/fossil_link.h"
 #include "serial/uart/uart_link.h"
+#include "term/term.h"
 
 namespace termtest {
 namespace {
@@ -38,8 +38,8 @@ std::deque<uint8_t> arrived;
 std::vector<Taken> taken;
 
 void Add(Event e) {
-    auto it = std::upper_bound(pending.begin(), pending.end(), e.atUs,
-                               [](uint64_t t, const Event& x) { return t < x.atUs; });
+    auto it =
+        std::upper_bound(pending.begin(), pending.end(), e.atUs, [](uint64_t t, const Event& x) { return t < x.atUs; });
     pending.insert(it, e);
 }
 
@@ -85,7 +85,8 @@ uint8_t Take() {
     arrived.pop_front();
     std::string screen;
     if (!KeepScreens) return b;
-    if (const uint8_t* m = pc::video::Memory(term::ScreenSegment)) screen.assign(reinterpret_cast<const char*>(m), 4000);
+    if (const uint8_t* m = pc::video::Memory(term::ScreenSegment))
+        screen.assign(reinterpret_cast<const char*>(m), 4000);
     taken.push_back({b, pc::clock::NowUs() / 1000, std::move(screen), screen::console::CursorColumn(),
                      screen::console::CursorRow()});
     return b;
@@ -109,7 +110,9 @@ size_t HostBytesLeft() {
 void Script::HostBytes(uint64_t atMs, const std::string& bytes) {
     for (char c : bytes) Add({atMs * 1000, Kind::Host, static_cast<uint8_t>(c)});
 }
-void Script::Key(uint64_t atMs, uint8_t character, uint8_t scanCode) { Add({atMs * 1000, Kind::Key, character, scanCode}); }
+void Script::Key(uint64_t atMs, uint8_t character, uint8_t scanCode) {
+    Add({atMs * 1000, Kind::Key, character, scanCode});
+}
 void Script::Mouse(uint64_t atMs, int column, int row, uint16_t buttons) {
     Event e{atMs * 1000, Kind::Mouse};
     e.x = (column - 1) * 8 + 3;

@@ -3,8 +3,8 @@
 
 #include "pc/cpu.h"
 #include "pc/dos_env.h"
-#include "pc/video.h"
 #include "pc/program.h"
+#include "pc/video.h"
 #include "screen/console.h"
 #include "serial/uart/uart_link.h"
 #include "term/term.h"
@@ -19,8 +19,8 @@ using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-const std::string kBanner = std::string("RiloComm version ") + std::string(term::kVersion) +
-                            " active.   Alt-J to jump to OS, Alt-X to exit.";
+const std::string kBanner =
+    std::string("RiloComm version ") + std::string(term::kVersion) + " active.   Alt-J to jump to OS, Alt-X to exit.";
 const std::string kQuit = "\x1bQ";
 
 std::vector<std::string> Usage() {
@@ -45,8 +45,8 @@ using Startup = TermRun;
 
 TEST_F(Startup, PortOrRateOutOfRangeOrNotANumberGivesTheUsageScreen) {
     const std::vector<std::vector<std::string>> cases = {
-        {"5", "2400"}, {"2", "100"}, {"2", "57601"}, {"2", "fast"}, {"0", "2400"},
-        {"2", "2400baud"}, {"2", "65646"}, {"2"}, {}, {"-1", "2400"}, {" 2", "2400"}};
+        {"5", "2400"}, {"2", "100"}, {"2", "57601"}, {"2", "fast"}, {"0", "2400"}, {"2", "2400baud"}, {"2", "65646"},
+        {"2"},         {},           {"-1", "2400"}, {" 2", "2400"}};
     for (const auto& args : cases) {
         const Outcome run = Run(args);
         EXPECT_EQ(run.status, 0);
@@ -133,7 +133,7 @@ TEST_F(Startup, OptionsOnlyOneProgramKnowsAreIgnoredByTheOther) {
     struct Case {
         std::vector<std::string> options;
         bool portLeftOpen;  // RiloCommF
-        int irq;            // RiloComm, COM2
+        int irq;  // RiloComm, COM2
     };
     for (const Case& c : {Case{{}, false, 3}, Case{{"FHE"}, true, 3}, Case{{"IRQ5"}, false, 5},
                           Case{{"IRQ5", "IRQ7"}, false, 7}, Case{{"IRQ0"}, false, 3}, Case{{"IRQ1"}, false, 3},
@@ -270,8 +270,8 @@ TEST_F(Startup, BreakEndsTheRunThroughTheLinksReleaseOnce) {
     const Outcome run = Run({"2", "2400"});
     EXPECT_EQ(run.status, 255);
     EXPECT_THAT(run.out, HasSubstr("^C"));
-    const auto closes = std::count_if(Calls().begin(), Calls().end(),
-                                      [](const std::string& c) { return c.starts_with("ClosePort"); });
+    const auto closes =
+        std::count_if(Calls().begin(), Calls().end(), [](const std::string& c) { return c.starts_with("ClosePort"); });
     EXPECT_EQ(closes, 1);
     // The normal shutdown does not release a second time when the exit procedures run later.
     Script& again = Power();
@@ -279,11 +279,10 @@ TEST_F(Startup, BreakEndsTheRunThroughTheLinksReleaseOnce) {
     EXPECT_EQ(Run({"2", "2400"}).status, 0);
     try {
         pc::Terminate(0);
-    } catch (const pc::ProgramExit&) {
-    }
-    EXPECT_EQ(std::count_if(Calls().begin(), Calls().end(),
-                            [](const std::string& c) { return c.starts_with("ClosePort"); }),
-              1);
+    } catch (const pc::ProgramExit&) {}
+    EXPECT_EQ(
+        std::count_if(Calls().begin(), Calls().end(), [](const std::string& c) { return c.starts_with("ClosePort"); }),
+        1);
 }
 
 }  // namespace

@@ -73,9 +73,7 @@ std::string At(int row, int column) { return "\x1B[" + std::to_string(row) + ";"
 
 constexpr const char* kClearBelow = "\x1B[0m\x1B[K";
 
-void ShowPage(char page) {
-    Send(std::string{kEsc, 'M', page});
-}
+void ShowPage(char page) { Send(std::string{kEsc, 'M', page}); }
 
 // The player's purse and what the tour lets him do with it.
 struct Tour {
@@ -95,8 +93,10 @@ void MainMenu(const Tour& tour) {
     Send(At(21, 2) + "\x1B[0;36mHarbourside Lane  \x1B[37mprice \x1B[1m275\x1B[0;37m, rent \x1B[1m22\x1B[0;37m." +
          "   Cash: \x1B[1;32m" + std::to_string(tour.money) + "\x1B[0;37m   Deeds: " + std::to_string(tour.owned));
     Send(At(22, 2) + "\x1B[1;37m(B)\x1B[0;37muy   \x1B[1;37m(P)\x1B[0;37mass   \x1B[1;31mA:\x1B[0;37mAttack" +
-         "   \x1B[1;37m(D)\x1B[0;37meed   \x1B[1;37m(M)\x1B[0;37map   \x1B[1;37m(T)\x1B[0;37mitle   \x1B[1;37m(Q)\x1B[0;37muit");
-    Send(At(23, 2) + "\x1B[0;37mLots for sale: \x1B[1;36m12  14  27\x1B[0;37m   (click a number, or type it and Enter)");
+         "   \x1B[1;37m(D)\x1B[0;37meed   \x1B[1;37m(M)\x1B[0;37map   \x1B[1;37m(T)\x1B[0;37mitle   "
+         "\x1B[1;37m(Q)\x1B[0;37muit");
+    Send(At(23, 2) +
+         "\x1B[0;37mLots for sale: \x1B[1;36m12  14  27\x1B[0;37m   (click a number, or type it and Enter)");
     Send(At(24, 2) + "\x1B[1;37mYour choice? \x1B[0m");
 }
 
@@ -217,35 +217,51 @@ int main(int argc, char** argv) {
             }
         }
         switch (*byte) {
-            case 'B': case 'b':
-                if (tour.money >= 275) {
-                    tour.money -= 275;
-                    ++tour.owned;
-                    tour.message = "You buy Harbourside Lane for 275.";
-                } else {
-                    tour.message = "You cannot pay for Harbourside Lane.";
-                }
-                break;
-            case 'P': case 'p': tour.message = "You pass. The bank yawns."; break;
-            case 'A': case 'a': Attack(tour); break;
-            case 'D': case 'd': ShowPage(kPageDeed); WaitForEnter("The deed of Harbourside Lane."); break;
-            case 'M': case 'm': ShowPage(kPageMap); WaitForEnter("The map of Zandervale."); break;
-            case 'T': case 't': ShowPage(kPageTitle); WaitForEnter("The title page."); break;
-            case 'Q': case 'q':
-                ClearPrompt();
-                Send(At(22, 2) + "\x1B[1;33mThanks for the tour. The host asks your terminal to quit.\x1B[0m");
-                Pause(1'500);
-                Send(std::string{kEsc, 'Q'});
-                Pause(2'000);  // let the terminal read it before the line goes
-                return 0;
-            case '\r': tour.message = "Choose something: a key, a click, or a lot number."; break;
-            default:
-                if (*byte >= '0' && *byte <= '9') {
-                    Lot(tour, static_cast<char>(*byte));
-                } else if (*byte >= 0x20 && *byte < 0x7F) {
-                    tour.message = std::string("No such choice: ") + static_cast<char>(*byte) + ".";
-                }
-                break;
+        case 'B':
+        case 'b':
+            if (tour.money >= 275) {
+                tour.money -= 275;
+                ++tour.owned;
+                tour.message = "You buy Harbourside Lane for 275.";
+            } else {
+                tour.message = "You cannot pay for Harbourside Lane.";
+            }
+            break;
+        case 'P':
+        case 'p': tour.message = "You pass. The bank yawns."; break;
+        case 'A':
+        case 'a': Attack(tour); break;
+        case 'D':
+        case 'd':
+            ShowPage(kPageDeed);
+            WaitForEnter("The deed of Harbourside Lane.");
+            break;
+        case 'M':
+        case 'm':
+            ShowPage(kPageMap);
+            WaitForEnter("The map of Zandervale.");
+            break;
+        case 'T':
+        case 't':
+            ShowPage(kPageTitle);
+            WaitForEnter("The title page.");
+            break;
+        case 'Q':
+        case 'q':
+            ClearPrompt();
+            Send(At(22, 2) + "\x1B[1;33mThanks for the tour. The host asks your terminal to quit.\x1B[0m");
+            Pause(1'500);
+            Send(std::string{kEsc, 'Q'});
+            Pause(2'000);  // let the terminal read it before the line goes
+            return 0;
+        case '\r': tour.message = "Choose something: a key, a click, or a lot number."; break;
+        default:
+            if (*byte >= '0' && *byte <= '9') {
+                Lot(tour, static_cast<char>(*byte));
+            } else if (*byte >= 0x20 && *byte < 0x7F) {
+                tour.message = std::string("No such choice: ") + static_cast<char>(*byte) + ".";
+            }
+            break;
         }
     }
     return 0;

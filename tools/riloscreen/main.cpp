@@ -40,7 +40,9 @@ const char* const kHelp = R"(Usage:
       truecolor, else 256, 16 or 8 colours, or none).
   riloscreen png FILE [PAGE] -o OUT.png [--font PSF]
       The same page as a 640x400 picture in 8x16 glyphs and the VGA palette. The font is a PC
-      Screen Font with a Unicode table (default )" "/usr/share/consolefonts/default8x16.psf.gz" R"(,
+      Screen Font with a Unicode table (default )"
+                          "/usr/share/consolefonts/default8x16.psf.gz"
+                          R"(,
       from Debian's console-data).
   riloscreen --help
 Exit status: 0 on success, 1 when a file cannot be read or written, 2 for a wrong command line.
@@ -149,7 +151,8 @@ int LoadPage(const Arguments& a, ScreenImage& page) {
     const auto pages = SplitPages(bytes);
     if (pages.empty()) return Failure(path + " holds no whole screen (4,000 bytes)");
     if (number >= pages.size())
-        return Failure(path + " has pages 0 to " + std::to_string(pages.size() - 1) + ", not " + std::to_string(number));
+        return Failure(path + " has pages 0 to " + std::to_string(pages.size() - 1) + ", not " +
+                       std::to_string(number));
     page = pages[number];
     return 0;
 }

@@ -25,7 +25,8 @@ bool WritePng(const ScreenImage& image, const Font& font, const std::string& pat
             const Rgb bg = kVgaPalette[(attr >> 4) & 0x07];
             for (int y = 0; y < kGlyphHeight; ++y) {
                 const uint8_t bits = font.glyphs[ch][y];
-                uint8_t* p = &pixels[((static_cast<size_t>(row) * kGlyphHeight + y) * kWidth + column * kGlyphWidth) * 3];
+                uint8_t* p =
+                    &pixels[((static_cast<size_t>(row) * kGlyphHeight + y) * kWidth + column * kGlyphWidth) * 3];
                 for (int x = 0; x < kGlyphWidth; ++x, p += 3) {
                     const Rgb c = (bits & (0x80 >> x)) ? fg : bg;
                     p[0] = c.r;

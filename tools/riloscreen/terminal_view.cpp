@@ -11,21 +11,19 @@ void AppendColour(std::string& out, int base, int pc, host::ColourDepth depth) {
     const host::Rgb c = host::VgaColour(pc);
     const int ansi = host::AnsiColour(pc);
     switch (depth) {
-        case host::ColourDepth::Direct:
-            out += ";" + std::to_string(base + 8) + ";2;" + std::to_string(c.r) + ";" + std::to_string(c.g) + ";" +
-                   std::to_string(c.b);
-            break;
-        case host::ColourDepth::Colours256:
-            out += ";" + std::to_string(base + 8) + ";5;" + std::to_string(host::Nearest256(c));
-            break;
-        case host::ColourDepth::Colours16:
-            out += ";" + std::to_string((ansi & 8 ? base + 60 : base) + (ansi & 7));
-            break;
-        case host::ColourDepth::Colours8:
-            if (base == 30 && (ansi & 8)) out += ";1";
-            out += ";" + std::to_string(base + (ansi & 7));
-            break;
-        case host::ColourDepth::None: break;
+    case host::ColourDepth::Direct:
+        out += ";" + std::to_string(base + 8) + ";2;" + std::to_string(c.r) + ";" + std::to_string(c.g) + ";" +
+               std::to_string(c.b);
+        break;
+    case host::ColourDepth::Colours256:
+        out += ";" + std::to_string(base + 8) + ";5;" + std::to_string(host::Nearest256(c));
+        break;
+    case host::ColourDepth::Colours16: out += ";" + std::to_string((ansi & 8 ? base + 60 : base) + (ansi & 7)); break;
+    case host::ColourDepth::Colours8:
+        if (base == 30 && (ansi & 8)) out += ";1";
+        out += ";" + std::to_string(base + (ansi & 7));
+        break;
+    case host::ColourDepth::None: break;
     }
 }
 
