@@ -31,11 +31,11 @@ void AppendColour(std::string& out, int base, int pc, host::ColourDepth depth) {
 
 std::string TerminalView(const ScreenImage& image, host::ColourDepth depth) {
     std::string out;
-    for (int row = 0; row < 25; ++row) {
+    for (int row = 0; row < kRows; ++row) {
         int last = -1;
-        for (int column = 0; column < 80; ++column) {
-            const uint8_t ch = image[(row * 80 + column) * 2];
-            const uint8_t attr = image[(row * 80 + column) * 2 + 1];
+        for (int column = 0; column < kColumns; ++column) {
+            const uint8_t ch = image[(row * kColumns + column) * 2];
+            const uint8_t attr = image[(row * kColumns + column) * 2 + 1];
             if (attr != last) {
                 out += "\x1b[0";
                 if (attr & 0x80) out += ";5";
