@@ -172,7 +172,8 @@ TEST_F(Riloscreen, ClearErrors) {
         EXPECT_NE(err.find(c.message), std::string::npos) << err;
     }
     EXPECT_EQ(Run("--help"), 0);
-    EXPECT_NE(out.find("riloscreen render [FILE] -o IMAGE"), std::string::npos);
+    EXPECT_NE(out.find("riloscreen render [--crlf] [FILE] -o IMAGE"), std::string::npos);
+    EXPECT_NE(out.find("riloscreen play FILE [--bps N]"), std::string::npos);
 }
 
 TEST(MonochromeAttribute, ColoursBecomeWhatAMonochromeAdapterShows) {

@@ -1,5 +1,8 @@
 #include "tools/riloscreen/terminal_view.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "host/cp437.h"
 #include "host/present_colours.h"
 
@@ -27,30 +30,63 @@ void AppendColour(std::string& out, int base, int pc, host::ColourDepth depth) {
     }
 }
 
+// The SGR sequence of an attribute byte, from the terminal's defaults.
+void AppendLook(std::string& out, uint8_t attr, host::ColourDepth depth) {
+    out += "\x1b[0";
+    if (attr & 0x80) out += ";5";
+    if (depth == host::ColourDepth::None) {
+        if (attr & 0x08) out += ";1";
+        if (((attr >> 4) & 7) > (attr & 7)) out += ";7";
+    }
+    AppendColour(out, 30, attr & 0x0F, depth);
+    AppendColour(out, 40, (attr >> 4) & 0x07, depth);
+    out += 'm';
+}
+
+// Cells first0..last0 of a row, each look set where it changes from `look` (-1: unknown).
+void AppendCells(std::string& out, const uint8_t* row, int first0, int last0, int& look, host::ColourDepth depth) {
+    for (int column = first0; column <= last0; ++column) {
+        const uint8_t ch = row[column * 2];
+        const uint8_t attr = row[column * 2 + 1];
+        if (attr != look) {
+            AppendLook(out, attr, depth);
+            look = attr;
+        }
+        host::AppendUtf8(out, host::Cp437ToUnicode(ch));
+    }
+}
+
+constexpr int kRowBytes = pc::video::kColumns * 2;
+
 }  // namespace
 
 std::string TerminalView(const ScreenImage& image, host::ColourDepth depth) {
     std::string out;
-    for (int row = 0; row < 25; ++row) {
-        int last = -1;
-        for (int column = 0; column < 80; ++column) {
-            const uint8_t ch = image[(row * 80 + column) * 2];
-            const uint8_t attr = image[(row * 80 + column) * 2 + 1];
-            if (attr != last) {
-                out += "\x1b[0";
-                if (attr & 0x80) out += ";5";
-                if (depth == host::ColourDepth::None) {
-                    if (attr & 0x08) out += ";1";
-                    if (((attr >> 4) & 7) > (attr & 7)) out += ";7";
-                }
-                AppendColour(out, 30, attr & 0x0F, depth);
-                AppendColour(out, 40, (attr >> 4) & 0x07, depth);
-                out += 'm';
-                last = attr;
-            }
-            host::AppendUtf8(out, host::Cp437ToUnicode(ch));
-        }
+    for (int row = 0; row < pc::video::kRows; ++row) {
+        int look = -1;
+        AppendCells(out, image.data() + row * kRowBytes, 0, pc::video::kColumns - 1, look, depth);
         out += "\x1b[0m\n";
+    }
+    return out;
+}
+
+std::string TerminalUpdate(const host::Frame& last, const host::Frame& now, const WindowFit& fit,
+                           host::ColourDepth depth, bool whole) {
+    std::vector<host::Span> spans;
+    std::string out;
+    if (whole) {
+        out += "\x1b[0m\x1b[H\x1b[2J";
+        for (int row = 0; row < pc::video::kRows; ++row) spans.push_back({row, 0, pc::video::kColumns - 1});
+    } else {
+        host::DiffFrames(last, now, spans);
+    }
+    int look = -1;
+    for (const host::Span& span : spans) {
+        const int line = span.row0 - fit.topRow0;
+        if (line < 0 || line >= fit.rows || span.first0 >= fit.columns) continue;
+        out += "\x1b[" + std::to_string(line + 1) + ";" + std::to_string(span.first0 + 1) + "H";
+        AppendCells(out, now.cells.data() + span.row0 * kRowBytes, span.first0, std::min(span.last0, fit.columns - 1),
+                    look, depth);
     }
     return out;
 }
