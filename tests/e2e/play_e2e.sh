@@ -55,7 +55,8 @@ same_screen_as_a_live_run)
   wait_settled
   live=$(screen | head -25)
   tmux_ kill-session -t t
-  run_pane "$(printf '%q' "$riloscreen") play stream.ans; printf \"EXIT STATUS %s\" \$?"  # no line feed: row 26 is the last
+  # No line feed after the status: row 26 is the pane's last, and a line feed there would scroll.
+  run_pane "$(printf '%q' "$riloscreen") play stream.ans; printf \"EXIT STATUS %s\" \$?"
   wait_for "EXIT STATUS 0"
   played=$(screen | head -25)
   if [[ $played != "$live" ]]; then
@@ -67,17 +68,24 @@ same_screen_as_a_live_run)
     fail "the cursor is not shown on the line under the screen"
   ;;
 keys_leave_early)
-  # A slow replay: q or Ctrl-C leaves at once, the terminal's modes as they were.
+  # A slow replay: q or Ctrl-C leaves at once (status 0), SIGTERM too (143); the terminal's modes
+  # as they were, the cursor shown.
   for i in $(seq 200); do printf 'slow line %d\r\n' "$i"; done >"$work/slow.ans"
-  for key in q C-c; do
+  for how in q C-c TERM; do
     tmux_ kill-session -t t 2>/dev/null || true
     run_pane "before=\$(stty -g); $(printf '%q' "$riloscreen") play slow.ans --bps 300; status=\$?; [[ \$(stty -g) == \$before ]] && echo \"TTY AS IT WAS\"; echo \"EXIT STATUS \$status\""
     wait_for "slow line 2"
-    tmux_ send-keys -t t "$key"
-    wait_for "EXIT STATUS 0"
+    expected=0
+    if [[ $how == TERM ]]; then
+      kill -TERM "$(pgrep -P "$(tmux_ display -p -t t '#{pane_pid}')" -x riloscreen)"
+      expected=143
+    else
+      tmux_ send-keys -t t "$how"
+    fi
+    wait_for "EXIT STATUS $expected"
     wait_for "TTY AS IT WAS"
-    screen | grep -qF "slow line 200" && fail "$key did not leave early"
-    [[ $(tmux_ display -p -t t '#{cursor_flag}') == 1 ]] || fail "$key: the cursor was not shown again"
+    screen | grep -qF "slow line 200" && fail "$how did not leave early"
+    [[ $(tmux_ display -p -t t '#{cursor_flag}') == 1 ]] || fail "$how: the cursor was not shown again"
   done
   ;;
 *)

@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 
 #include "tools/riloscreen/screen_image.h"
@@ -81,6 +84,114 @@ TEST_F(Riloscreen, RenderOfNothingIsABlankScreen) {
     std::string blank;
     for (int i = 0; i < 2000; ++i) blank += " \x07";
     EXPECT_EQ(Read("out.img"), blank);
+}
+
+TEST_F(Riloscreen, RenderStopsAtTheEndOfFileByteBeforeASauceRecord) {
+    Write("page.ans", std::string("\x1b[1;32mone\x1a\x1b[2Jtwo\r\nSAUCE00title") + std::string(100, ' '));
+    Write("text.ans", "\x1b[1;32mone");
+    ASSERT_EQ(Run("render text.ans -o text.img"), 0);
+    for (const std::string args : {"render page.ans -o page.img", "render -o page.img < page.ans"}) {
+        SCOPED_TRACE(args);
+        ASSERT_EQ(Run(args), 0);
+        EXPECT_EQ(Read("page.img"), Read("text.img"));
+    }
+}
+
+// What --crlf makes of line feeds, as the renderer then sees the text, and whether riloscreen
+// tells, without --crlf, that a file has lone ones.
+TEST_F(Riloscreen, CrlfReadsALoneLineFeedAsALineEnd) {
+    const struct {
+        const char* name;
+        std::string file;
+        std::string rendered;  // what the renderer gets with --crlf
+        bool told;
+    } cases[] = {
+        {"lone LF", "ab\ncd", "ab\r\ncd", true},
+        {"CR LF", "ab\r\ncd", "ab\r\ncd", false},
+        {"LF CR", "ab\n\rcd", "ab\r\n\rcd", true},
+        {"CR CR LF", "ab\r\r\ncd", "ab\r\r\ncd", false},
+        {"LF LF", "ab\n\ncd", "ab\r\n\r\ncd", true},
+        {"LF first", "\nab", "\r\nab", true},
+        {"LF at the end", "ab\n", "ab\r\n", true},
+        // Inside a sequence's parameters either byte ends it, shown as text, as without --crlf.
+        {"LF in a sequence", "\x1b[1\n;31mX", "\x1b[1\r\n;31mX", true},
+        {"LF of a SAUCE record", "ab\r\ncd\x1aSAUCE00\nnotes\n", "ab\r\ncd", false},
+        {"LF then SAUCE", "ab\ncd\x1a\nSAUCE00", "ab\r\ncd", true},
+        {"no LF", "\x1b[31mab", "\x1b[31mab", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string_view text = riloscreen::PageText(c.file);
+        EXPECT_EQ(riloscreen::LoneLineFeedsAsLineEnds(text), c.rendered);
+        EXPECT_EQ(riloscreen::LoneLineFeeds(text) != 0, c.told);
+
+        Write("page.ans", c.file);
+        Write("rendered.ans", c.rendered);
+        ASSERT_EQ(Run("render rendered.ans -o expected.img"), 0);
+        ASSERT_EQ(Run("render --crlf page.ans -o crlf.img"), 0);
+        EXPECT_EQ(err, "");
+        EXPECT_EQ(Read("crlf.img"), Read("expected.img"));
+        ASSERT_EQ(Run("board --crlf -o crlf.brd page.ans"), 0);
+        EXPECT_EQ(Read("crlf.brd"), Read("expected.img"));
+
+        for (const std::string args : {"render page.ans -o plain.img", "board -o plain.brd page.ans"}) {
+            ASSERT_EQ(Run(args), 0);
+            if (c.told)
+                EXPECT_EQ(err,
+                          "riloscreen: page.ans: line feeds without a carriage return keep the column and draw a "
+                          "staircase; --crlf reads them as line ends\n")
+                    << args;
+            else
+                EXPECT_EQ(err, "") << args;
+        }
+    }
+}
+
+TEST_F(Riloscreen, CrlfTurnsAStaircaseIntoLinesAndBoardTellsOnceForAllPages) {
+    Write("0.ans", "\x1b[0;1;36mtop\nmiddle\nbottom\n");
+    Write("1.ans", "plain\r\n");
+    Write("2.ans", "x\ny\n");
+    ASSERT_EQ(Run("board -o stairs.brd 0.ans 1.ans 2.ans"), 0);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("riloscreen: 0.ans and 1 more file: line feeds without"), std::string::npos) << err;
+    const std::string stairs = Read("stairs.brd");
+    EXPECT_EQ(Char(stairs, 4, 2), 'm');  // a line feed keeps the column
+    EXPECT_EQ(Char(stairs, 10, 3), 'b');
+
+    ASSERT_EQ(Run("board --crlf -o lines.brd 0.ans 1.ans 2.ans"), 0);
+    EXPECT_EQ(err, "");
+    const std::string lines = Read("lines.brd");
+    ASSERT_EQ(lines.size(), 12000u);
+    EXPECT_EQ(lines.substr(0, 6),
+              "t\x0b"
+              "o\x0b"
+              "p\x0b");
+    EXPECT_EQ(Char(lines, 1, 2), 'm');
+    EXPECT_EQ(Char(lines, 1, 3), 'b');
+    EXPECT_EQ(Char(lines.substr(8000), 1, 2), 'y');
+}
+
+// A replay paced at N bits a second takes at least ten bits a byte, and draws what it draws
+// in the stream's order, ending with its last screen.
+TEST_F(Riloscreen, PlayPacesAtTheBitsPerSecondGiven) {
+    const std::string letters = "ABCDEFGHIJKL";
+    std::string stream;
+    for (const char letter : letters) stream += std::string("\x1b[1;1H") + letter;  // each over the last
+    Write("letters.cap", stream);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(Run("play letters.cap --bps 1000 </dev/null"), 0) << err;
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(elapsed, std::chrono::milliseconds(stream.size() * 10));  // 1,000 bits a second: 10 ms a byte
+    EXPECT_EQ(err, "");
+
+    // The letters drawn into the top-left cell, in the order drawn; one between two drawings is not.
+    std::string drawn;
+    const std::regex topLeft("\x1b\\[1;1H(?:\x1b\\[[0-9;]*m)?([A-Z])");
+    for (auto m = std::sregex_iterator(out.begin(), out.end(), topLeft); m != std::sregex_iterator(); ++m)
+        drawn += (*m)[1].str();
+    ASSERT_FALSE(drawn.empty()) << out;
+    EXPECT_TRUE(std::is_sorted(drawn.begin(), drawn.end())) << drawn;
+    EXPECT_EQ(drawn.back(), 'L') << drawn;
 }
 
 TEST_F(Riloscreen, BoardWritesPagesInOrderDroppingSauceAndMapsToMonochrome) {
@@ -165,6 +276,18 @@ TEST_F(Riloscreen, ClearErrors) {
         {"show short", 1, "holds no whole screen"},
         {"png one.img -o out.png --font missing.psf", 1, "cannot open font missing.psf"},
         {"png one.img -o no/such/dir/out.png", 1, "cannot write no/such/dir/out.png"},
+        {"play", 2, "play takes one capture file"},
+        {"play one.img one.img", 2, "play takes one capture file"},
+        {"play missing.cap", 1, "cannot read missing.cap: No such file or directory"},
+        {"play one.img --bps", 2, "--bps needs a number of bits per second"},
+        {"play one.img --bps fast", 2, "--bps must be a number of bits per second from 1 to 100000000, not 'fast'"},
+        {"play one.img --bps 0", 2, "not '0'"},
+        {"play one.img --bps -300", 2, "not '-300'"},
+        {"play one.img --bps 100000001", 2, "not '100000001'"},
+        {"play one.img --bps 9999999999", 2, "not '9999999999'"},
+        {"play one.img --crlf", 2, "unknown option --crlf"},
+        {"render one.img --bps 300 -o x", 2, "unknown option --bps"},
+        {"show one.img --crlf", 2, "unknown option --crlf"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
