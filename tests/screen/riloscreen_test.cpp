@@ -171,6 +171,34 @@ TEST_F(Riloscreen, CrlfTurnsAStaircaseIntoLinesAndBoardTellsOnceForAllPages) {
     EXPECT_EQ(Char(lines.substr(8000), 1, 2), 'y');
 }
 
+// Real art with its CR LFs made lone LFs, as today's collections hold it: --crlf gives back the
+// very screen of the original, and without it riloscreen tells.
+TEST_F(Riloscreen, CrlfGivesRealArtWithLoneLineFeedsItsOwnScreen) {
+    const fs::path corpus = RILO_ART_CORPUS;
+    if (corpus.empty() || !fs::is_directory(corpus)) GTEST_SKIP() << "no art corpus here";
+    int files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
+        if (entry.path().extension() != ".ans") continue;
+        SCOPED_TRACE(entry.path().string());
+        std::ifstream f(entry.path(), std::ios::binary);
+        const std::string art{std::istreambuf_iterator<char>(f), {}};
+        std::string lone;
+        for (size_t i = 0; i < art.size(); ++i)
+            if (!(art[i] == '\r' && i + 1 < art.size() && art[i + 1] == '\n')) lone += art[i];
+        if (lone == art) continue;  // no CR LF to take apart
+        ++files;
+        Write("art.ans", art);
+        Write("lone.ans", lone);
+        ASSERT_EQ(Run("render art.ans -o art.img"), 0);
+        ASSERT_EQ(Run("render --crlf lone.ans -o crlf.img"), 0);
+        EXPECT_EQ(Read("crlf.img"), Read("art.img"));
+        ASSERT_EQ(Run("render lone.ans -o stairs.img"), 0);
+        EXPECT_NE(err.find("--crlf reads them as line ends"), std::string::npos);
+        EXPECT_NE(Read("stairs.img"), Read("art.img"));
+    }
+    EXPECT_GT(files, 0);
+}
+
 // A replay paced at N bits a second takes at least ten bits a byte, and draws what it draws
 // in the stream's order, ending with its last screen.
 TEST_F(Riloscreen, PlayPacesAtTheBitsPerSecondGiven) {

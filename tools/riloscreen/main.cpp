@@ -145,7 +145,8 @@ public:
     void Tell() const {
         if (paths_.empty()) return;
         std::string files = paths_[0];
-        if (paths_.size() > 1) files += " and " + std::to_string(paths_.size() - 1) + " more";
+        const size_t more = paths_.size() - 1;
+        if (more != 0) files += " and " + std::to_string(more) + (more == 1 ? " more file" : " more files");
         std::cerr << "riloscreen: " << files
                   << ": line feeds without a carriage return keep the column and draw a staircase; "
                      "--crlf reads them as line ends\n";
