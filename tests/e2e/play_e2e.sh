@@ -32,13 +32,15 @@ wait_settled() {
   fail "the screen never settled"
 }
 
-# A host's stream with what moves a screen about: colours, 100 numbered lines scrolling, a
-# write past column 80 of row 25, tabs, erases, backspaces, saved positions, CP437 glyphs, lone LFs.
+# A host's stream with what moves a screen about: colours, 100 numbered lines scrolling, writes
+# past column 80 of row 25, tabs, erases, backspaces, saved positions, CP437 glyphs, lone LFs.
 make_stream() {
   {
     printf '\e[2J\e[1;33;44m Replayed \e[0m\r\n'
     for i in $(seq 100); do printf 'line %03d \e[3%dmcolour %d\e[0m\r\n' "$i" $((i % 8)) "$i"; done
     printf '\e[25;70H\e[45mpast the end of row 25\e[0m'
+    printf '\e[25;1H'
+    for i in $(seq 40); do printf 'wrap%03d ' "$i"; done # four rows' worth at row 25: a scroll of four in one line
     printf '\e[3;1H\e[K\tTab\tstops\tset\e[s'
     printf '\e[6;20H\xc9\xcd\xcd\xbb\e[7;20H\xba\xb0\xb1\xba\e[8;20H\xc8\xcd\xcd\xbc'
     printf '\e[10;5Hstair\ncase\nsteps\e[u here'

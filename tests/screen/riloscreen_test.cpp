@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tools/riloscreen/screen_image.h"
+#include "tools/riloscreen/terminal_view.h"
 
 namespace {
 
@@ -325,6 +326,48 @@ TEST_F(Riloscreen, ClearErrors) {
     EXPECT_EQ(Run("--help"), 0);
     EXPECT_NE(out.find("riloscreen render [--crlf] [FILE] -o IMAGE"), std::string::npos);
     EXPECT_NE(out.find("riloscreen play FILE [--bps N]"), std::string::npos);
+}
+
+// The cells a replay sends its terminal: a host's scroll as the terminal's own scroll within
+// the 25 rows and the rows it brings in; other changes as the changed cells alone.
+TEST(TerminalUpdate, AScrollIsSentAsAScrollAndTheRowsItBringsIn) {
+    auto fill = [](host::Frame& frame, int row0, const std::string& text) {
+        for (int column = 0; column < 80; ++column) {
+            frame.cells[(row0 * 80 + column) * 2] = column < int(text.size()) ? text[column] : ' ';
+            frame.cells[(row0 * 80 + column) * 2 + 1] = 0x1E;
+        }
+    };
+    host::Frame last;
+    for (int row = 0; row < 25; ++row) fill(last, row, "row " + std::to_string(row) + " and its words");
+    for (const int by : {1, 4, 24}) {
+        SCOPED_TRACE(by);
+        host::Frame now = last;
+        for (int row = 0; row < 25; ++row)
+            row + by < 25 ? fill(now, row, "row " + std::to_string(row + by) + " and its words")
+                          : fill(now, row, "brought in " + std::to_string(row));
+        const std::string out = riloscreen::TerminalUpdate(last, now, {}, host::ColourDepth::Colours16, false);
+        const std::string scroll = "\x1b[0m\x1b[1;25r\x1b[25;1H" + std::string(by, '\n') + "\x1b[r";
+        ASSERT_EQ(out.substr(0, scroll.size()), scroll);
+        // Then each brought-in row, whole, and nothing else.
+        std::string rows;
+        for (int row = 25 - by; row < 25; ++row)
+            rows += "\x1b[" + std::to_string(row + 1) + ";1H" + (row == 25 - by ? "\x1b[0;93;44m" : "") +
+                    "brought in " + std::to_string(row) + std::string(80 - 11 - std::to_string(row).size(), ' ');
+        EXPECT_EQ(out.substr(scroll.size()), rows);
+    }
+
+    host::Frame now = last;
+    now.cells[(2 * 80 + 5) * 2] = 'X';
+    EXPECT_EQ(riloscreen::TerminalUpdate(last, now, {}, host::ColourDepth::Colours16, false),
+              "\x1b[3;6H\x1b[0;93;44mX");
+    // A window of 24 rows shows rows 1-24 here: no scroll of its own, row 25 not drawn.
+    host::Frame scrolled = last;
+    for (int row = 0; row < 25; ++row)
+        fill(scrolled, row, row < 24 ? "row " + std::to_string(row + 1) + " and its words" : "new");
+    const std::string out = riloscreen::TerminalUpdate(last, scrolled, {.topRow0 = 0, .rows = 24, .columns = 80},
+                                                       host::ColourDepth::Colours16, false);
+    EXPECT_EQ(out.find("r\x1b[25;1H"), std::string::npos);
+    EXPECT_EQ(out.find("\x1b[25;"), std::string::npos);
 }
 
 TEST(MonochromeAttribute, ColoursBecomeWhatAMonochromeAdapterShows) {

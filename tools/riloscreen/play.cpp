@@ -38,8 +38,8 @@ using Clock = std::chrono::steady_clock;
 
 // A screen is drawn at most this often; a burst in between shows as its last state.
 constexpr auto kFrameInterval = std::chrono::milliseconds(10);
-// While rendering flat out, the clock is read once every this many bytes.
-constexpr size_t kClockStride = 256;
+// As fast as the terminal takes it: a line of the stream, or this much of a long one, drawn at a time.
+constexpr size_t kMostBytesAtOnce = 4096;
 
 constexpr uint8_t kCtrlC = 3;
 
@@ -164,10 +164,12 @@ int Play(std::string_view stream, std::optional<long> bitsPerSecond, host::Colou
             const size_t due = std::min(stream.size(), BytesDue(Clock::now() - start, *bitsPerSecond));
             while (next < due) screen::ansi::RenderByte(static_cast<uint8_t>(stream[next++]));
         } else {
-            const auto until = Clock::now() + kFrameInterval;
-            while (next < stream.size()) {
-                screen::ansi::RenderByte(static_cast<uint8_t>(stream[next++]));
-                if (next % kClockStride == 0 && Clock::now() >= until) break;
+            // A line at a time, as a terminal takes a stream: each drawn before the next.
+            const size_t end = std::min(stream.size(), next + kMostBytesAtOnce);
+            while (next < end) {
+                const uint8_t b = static_cast<uint8_t>(stream[next++]);
+                screen::ansi::RenderByte(b);
+                if (b == '\n') break;
             }
         }
         CaptureScreen(now);

@@ -1,6 +1,7 @@
 #include "tools/riloscreen/terminal_view.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "host/cp437.h"
@@ -58,6 +59,26 @@ void AppendCells(std::string& out, const uint8_t* row, int first0, int last0, in
 
 constexpr int kRowBytes = pc::video::kColumns * 2;
 
+const uint8_t* Row(const host::Frame& frame, int row0) { return frame.cells.data() + row0 * kRowBytes; }
+
+// How many rows of `now` are rows of `last` moved up by `by`.
+int RowsMovedUp(const host::Frame& last, const host::Frame& now, int by) {
+    int same = 0;
+    for (int row = 0; row + by < pc::video::kRows; ++row)
+        same += std::memcmp(Row(now, row), Row(last, row + by), kRowBytes) == 0;
+    return same;
+}
+
+// The lines `now` is `last` scrolled up by, where that keeps more rows than staying put; else 0.
+int ScrolledBy(const host::Frame& last, const host::Frame& now) {
+    int best = 0, bestSame = RowsMovedUp(last, now, 0);
+    for (int by = 1; by < pc::video::kRows; ++by) {
+        const int same = RowsMovedUp(last, now, by);
+        if (same > bestSame) best = by, bestSame = same;
+    }
+    return best;
+}
+
 }  // namespace
 
 std::string TerminalView(const ScreenImage& image, host::ColourDepth depth) {
@@ -77,6 +98,16 @@ std::string TerminalUpdate(const host::Frame& last, const host::Frame& now, cons
     if (whole) {
         out += "\x1b[0m\x1b[H\x1b[2J";
         for (int row = 0; row < pc::video::kRows; ++row) spans.push_back({row, 0, pc::video::kColumns - 1});
+    } else if (const int by = fit.topRow0 == 0 && fit.rows == pc::video::kRows ? ScrolledBy(last, now) : 0) {
+        // A host's scroll as the terminal's own, within the 25 rows: a few bytes where
+        // redrawing would send the whole screen. Only the rows it brings in are drawn then.
+        out += "\x1b[0m\x1b[1;25r\x1b[25;1H" + std::string(by, '\n') + "\x1b[r";
+        host::Frame scrolled = last;
+        std::memmove(scrolled.cells.data(), Row(last, by), (pc::video::kRows - by) * kRowBytes);
+        for (int row = pc::video::kRows - by; row < pc::video::kRows; ++row)
+            for (int i = 0; i < kRowBytes; ++i)
+                scrolled.cells[row * kRowBytes + i] = static_cast<uint8_t>(~now.cells[row * kRowBytes + i]);
+        host::DiffFrames(scrolled, now, spans);
     } else {
         host::DiffFrames(last, now, spans);
     }
@@ -85,8 +116,7 @@ std::string TerminalUpdate(const host::Frame& last, const host::Frame& now, cons
         const int line = span.row0 - fit.topRow0;
         if (line < 0 || line >= fit.rows || span.first0 >= fit.columns) continue;
         out += "\x1b[" + std::to_string(line + 1) + ";" + std::to_string(span.first0 + 1) + "H";
-        AppendCells(out, now.cells.data() + span.row0 * kRowBytes, span.first0, std::min(span.last0, fit.columns - 1),
-                    look, depth);
+        AppendCells(out, Row(now, span.row0), span.first0, std::min(span.last0, fit.columns - 1), look, depth);
     }
     return out;
 }
