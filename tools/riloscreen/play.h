@@ -21,9 +21,9 @@ std::chrono::nanoseconds ArrivalOf(size_t index, long bitsPerSecond);
 
 // Replays `stream` in the window's top rows (what they showed moves up into the scrollback), q
 // or Ctrl-C leaving early; ends with the last screen left in place, the cursor under it and the
-// terminal's modes as they were. Without `bitsPerSecond` the bytes go as fast as they render,
-// the screen drawn whenever the terminal has taken the last drawing. Returns the exit status:
-// 0, or 128 + the signal that ended it.
+// terminal's modes as they were. Without `bitsPerSecond` the stream goes a line at a time, each
+// drawn before the next, as fast as the terminal takes the drawings. Returns the exit status: 0,
+// or 128 + the signal that ended it.
 int Play(std::string_view stream, std::optional<long> bitsPerSecond, host::ColourDepth depth);
 
 }  // namespace riloscreen

@@ -96,7 +96,8 @@ std::string TerminalUpdate(const host::Frame& last, const host::Frame& now, cons
     std::vector<host::Span> spans;
     std::string out;
     if (whole) {
-        out += "\x1b[0m\x1b[H\x1b[2J";
+        // Every shown cell is drawn over, so nothing is erased: an erase of the display would
+        // put the window's rows into some terminals' scrollback (tmux's) at each redraw.
         for (int row = 0; row < pc::video::kRows; ++row) spans.push_back({row, 0, pc::video::kColumns - 1});
     } else if (const int by = fit.topRow0 == 0 && fit.rows == pc::video::kRows ? ScrolledBy(last, now) : 0) {
         // A host's scroll as the terminal's own, within the 25 rows: a few bytes where

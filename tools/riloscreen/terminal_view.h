@@ -23,8 +23,8 @@ struct WindowFit {
 };
 
 // What turns a window showing `last` into `now`: the changed cells, each run placed with a
-// cursor move, in the same looks as TerminalView. With `whole`, the window is cleared and
-// every shown cell drawn.
+// cursor move, in the same looks as TerminalView; a host's scroll of the whole 25 rows as the
+// terminal's own scroll. With `whole`, every shown cell is drawn.
 std::string TerminalUpdate(const host::Frame& last, const host::Frame& now, const WindowFit& fit,
                            host::ColourDepth depth, bool whole);
 
