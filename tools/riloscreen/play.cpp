@@ -36,7 +36,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A screen is drawn at most this often; a burst in between shows as its last state.
+// At a line's pace a screen is drawn at most this often; bytes in between show as their last state.
 constexpr auto kFrameInterval = std::chrono::milliseconds(10);
 // As fast as the terminal takes it: a line of the stream, or this much of a long one, drawn at a time.
 constexpr size_t kMostBytesAtOnce = 4096;
@@ -139,10 +139,6 @@ void CaptureScreen(host::Frame& frame) {
                        pc::video::CursorRow0(), false, false, 0, 0, frame);
 }
 
-bool operator==(const WindowFit& a, const WindowFit& b) {
-    return a.topRow0 == b.topRow0 && a.rows == b.rows && a.columns == b.columns;
-}
-
 }  // namespace
 
 int Play(std::string_view stream, std::optional<long> bitsPerSecond, host::ColourDepth depth) {
@@ -174,7 +170,7 @@ int Play(std::string_view stream, std::optional<long> bitsPerSecond, host::Colou
         }
         CaptureScreen(now);
         const WindowFit nowFit = terminal.Fit(now.cursorRow0);
-        const bool whole = resized || !(nowFit == fit);
+        const bool whole = resized || nowFit != fit;
         if (whole || now.cells != shown.cells) {
             resized = 0;
             // A blocking write: a slow terminal holds the replay back here.

@@ -20,6 +20,7 @@ struct WindowFit {
     int topRow0 = 0;
     int rows = 25;
     int columns = 80;
+    bool operator==(const WindowFit&) const = default;
 };
 
 // What turns a window showing `last` into `now`: the changed cells, each run placed with a
