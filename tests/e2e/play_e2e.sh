@@ -40,11 +40,12 @@ make_stream() {
     for i in $(seq 100); do printf 'line %03d \e[3%dmcolour %d\e[0m\r\n' "$i" $((i % 8)) "$i"; done
     printf '\e[25;70H\e[45mpast the end of row 25\e[0m'
     printf '\e[25;1H'
-    for i in $(seq 40); do printf 'wrap%03d ' "$i"; done # four rows' worth at row 25: a scroll of four in one line
-    printf '\e[3;1H\e[K\tTab\tstops\tset\e[s'
+    # Four rows' worth from column 1 of row 25: a scroll of four within one line of the stream.
+    for i in $(seq 40); do printf 'wrap%03d ' "$i"; done
+    printf '\e[2;1H\e[1J\e[3;1H\e[K\tTab\tstops\tset\e[s'
     printf '\e[6;20H\xc9\xcd\xcd\xbb\e[7;20H\xba\xb0\xb1\xba\e[8;20H\xc8\xcd\xcd\xbc'
     printf '\e[10;5Hstair\ncase\nsteps\e[u here'
-    printf '\e[12;1Hbackspace: abc\b\b\bXY\e[1J\e[14;40H\e[5;31mThe end.\e[0m'
+    printf '\e[13;1Hbackspace: abc\b\b\bXY\e[14;40H\e[5;31mThe end.\e[0m'
   } >"$work/stream.ans"
 }
 
@@ -65,7 +66,9 @@ same_screen_as_a_live_run)
     diff <(echo "$live") <(echo "$played") >&2 || true
     fail "the replay's last screen differs from the live run's (diff: live, played)"
   fi
-  grep -qF "line 100 colour 100" <<<"$played" || fail "the stream's last numbered line is not on the screen"
+  for text in "line 100 colour 100" "wrap040" "Tab     stops   set here" "╔══╗" "colosteps" "backspace: XY"; do
+    grep -qF "$text" <<<"$played" || fail "the replay lacks: $text"
+  done
   [[ $(tmux_ display -p -t t '#{cursor_flag} #{cursor_y}') == "1 25" ]] ||
     fail "the cursor is not shown on the line under the screen"
   ;;
