@@ -158,6 +158,8 @@ TEST_F(Riloscreen, CrlfTurnsAStaircaseIntoLinesAndBoardTellsOnceForAllPages) {
     const std::string stairs = Read("stairs.brd");
     EXPECT_EQ(Char(stairs, 4, 2), 'm');  // a line feed keeps the column
     EXPECT_EQ(Char(stairs, 10, 3), 'b');
+    ASSERT_EQ(Run("render -o stdin.img < 2.ans"), 0);
+    EXPECT_NE(err.find("riloscreen: standard input: line feeds without"), std::string::npos) << err;
 
     ASSERT_EQ(Run("board --crlf -o lines.brd 0.ans 1.ans 2.ans"), 0);
     EXPECT_EQ(err, "");

@@ -173,7 +173,7 @@ int Render(const Arguments& a) {
     std::string bytes;
     if (!ReadFile(input, bytes)) return Failure("cannot read " + input + ": " + std::strerror(errno));
     LoneLineFeedNote note;
-    const ScreenImage image = RenderAnsi(AnsiText(input, bytes, a.crlf, note));
+    const ScreenImage image = RenderAnsi(AnsiText(input == "-" ? "standard input" : input, bytes, a.crlf, note));
     note.Tell();
     if (!WriteFile(*a.output, {image})) return Failure("cannot write " + *a.output);
     return 0;
