@@ -73,13 +73,20 @@ same_screen_as_a_live_run)
     fail "the cursor is not shown on the line under the screen"
   ;;
 keys_leave_early)
-  # A slow replay: q or Ctrl-C leaves at once (status 0), SIGTERM too (143); the terminal's modes
-  # as they were, the cursor shown.
-  for i in $(seq 200); do printf 'slow line %d\r\n' "$i"; done >"$work/slow.ans"
+  # A slow replay rings the terminal for the stream's bell; q or Ctrl-C leaves at once (status
+  # 0), SIGTERM too (143); the terminal's modes as they were, the cursor shown.
+  { printf 'slow line 1\r\nslow line 2\r\n\a'; for i in $(seq 3 200); do printf 'slow line %d\r\n' "$i"; done; } >"$work/slow.ans"
   for how in q C-c TERM; do
     tmux_ kill-session -t t 2>/dev/null || true
     run_pane "before=\$(stty -g); $(printf '%q' "$riloscreen") play slow.ans --bps 300; status=\$?; [[ \$(stty -g) == \$before ]] && echo \"TTY AS IT WAS\"; echo \"EXIT STATUS \$status\""
-    wait_for "slow line 2"
+    tmux_ set-hook -g alert-bell "run-shell 'echo bell >>$work/bells'"
+    wait_for "slow line 3"
+    for _ in $(seq 50); do
+      [[ -s $work/bells ]] && break
+      sleep 0.1
+    done
+    [[ -s $work/bells ]] || fail "the stream's bell did not ring the terminal"
+    rm -f "$work/bells"
     expected=0
     if [[ $how == TERM ]]; then
       kill -TERM "$(pgrep -P "$(tmux_ display -p -t t '#{pane_pid}')" -x riloscreen)"

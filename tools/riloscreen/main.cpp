@@ -41,11 +41,11 @@ const char* const kHelp = R"(Usage:
       ends its lines with LF alone draws as a staircase; riloscreen says so on standard error.
   riloscreen play FILE [--bps N]
       Replays FILE, a host's byte stream (a capture), in this terminal through the renderer, as
-      the terminal draws it: every byte, in the colours show uses, at N bits per second (ten
-      bits a byte) or by default a line at a time, as fast as the terminal takes it. It draws
-      in the window's top rows, what they showed moved up into the scrollback first. q or
-      Ctrl-C leaves early. At the end the last screen stays, the cursor on the line under it,
-      and the terminal's modes are as they were.
+      the terminal draws it: every byte, in the colours show uses, its bells rung, at N bits
+      per second (ten bits a byte) or by default a line at a time, as fast as the terminal
+      takes it. It draws in the window's top rows, what they showed moved up into the
+      scrollback first. q or Ctrl-C leaves early. At the end the last screen stays, the cursor
+      on the line under it, and the terminal's modes are as they were.
   riloscreen show FILE [PAGE]
       Shows a screen image, or page PAGE (default 0) of a board-screen file, in this terminal:
       CP437 glyphs as Unicode, the PC's colours in what TERM offers (24-bit where COLORTERM says

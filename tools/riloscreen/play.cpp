@@ -13,7 +13,9 @@
 
 #include "host/boot.h"
 #include "host/present_frame.h"
+#include "host/present_keys.h"
 #include "host/present_view.h"
+#include "pc/speaker.h"
 #include "pc/video.h"
 #include "screen/ansi.h"
 #include "tools/riloscreen/screen_image.h"
@@ -154,6 +156,7 @@ int Play(std::string_view stream, std::optional<long> bitsPerSecond, host::Colou
 
     const auto start = Clock::now();
     auto lastDrawn = start;
+    host::BellPacer bells(pc::speaker::BellCount());  // the host's bells ring the terminal, as live
     size_t next = 0;
     for (;;) {
         if (bitsPerSecond) {
@@ -168,6 +171,8 @@ int Play(std::string_view stream, std::optional<long> bitsPerSecond, host::Colou
                 if (b == '\n') break;
             }
         }
+        const auto sinceStart = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+        if (bells.Ring(pc::speaker::BellCount(), sinceStart.count())) host::WriteFully(STDOUT_FILENO, "\a");
         CaptureScreen(now);
         const WindowFit nowFit = terminal.Fit(now.cursorRow0);
         const bool whole = resized || nowFit != fit;
