@@ -17,7 +17,7 @@ TEST(ExitNotes, NameTheSettingForAPortWithNothingBehindIt) {
     const std::string notes = host::ExitNotes(lines, {false, true, true, false}, {});
     EXPECT_THAT(notes, HasSubstr("COM2: nothing is behind this port (RILO_COM2 is not set).\n"
                                  "Set RILO_COM2 to the line behind COM2: telnet:HOST:PORT, tcp:HOST:PORT, "
-                                 "serial:/dev/DEVICE (or /dev/DEVICE) or exec:COMMAND"));
+                                 "serial:/dev/DEVICE (or /dev/DEVICE), exec:COMMAND or modem[:OPTIONS]"));
     EXPECT_THAT(notes,
                 HasSubstr("COM3: telnet:bbs.example:23: Connection refused\nSet RILO_COM3 to the line behind COM3: "));
     EXPECT_THAT(notes, HasSubstr("COM4: tcp:127.0.0.1:1: Connection refused\n"));
