@@ -77,7 +77,7 @@ TEST(Lines, UnreachableLinesLeaveNothingAndSayWhy) {
         {"tcp:127.0.0.1", "HOST:PORT"},
         {"/dev/rilo-no-such-device", "No such file"},
         {"serial:/dev/null", "not a serial device"},
-        {"modem:5551212", "is not a line"},
+        {"fax:5551212", "is not a line"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setting);
