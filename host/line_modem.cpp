@@ -65,8 +65,9 @@ uint64_t ModemLine::GuardUs() const { return settings_.s[modem::kGuardTime] * 20
 
 void ModemLine::Say(Result result) { toPort_ += modem::ResultText(result, settings_, bitsPerSecond_); }
 
-void ModemLine::Fail(Result result, std::string why) {
-    failure_ = std::string(modem::ResultWords(result)) + ": " + std::move(why);
+void ModemLine::Fail(Result result, const std::string& what, std::string reason) {
+    failure_ = std::string(modem::ResultWords(result)) + ": " + (what.empty() ? "" : what + ": ") + reason;
+    failureReason_ = std::move(reason);
     Say(result);
 }
 
@@ -104,7 +105,7 @@ void ModemLine::RunCommands(const std::string& commands) {
         if (caller_ >= 0)
             Answer();
         else
-            Fail(Result::NoCarrier, "ATA with no caller ringing");
+            Fail(Result::NoCarrier, "ATA", "no caller is ringing");
         break;
     case modem::Action::Online:
         if (state_ == State::Held && call_) {
@@ -113,7 +114,7 @@ void ModemLine::RunCommands(const std::string& commands) {
             lastPortByteUs_ = pc::clock::NowUs();
             Say(Result::Connect);
         } else {
-            Fail(Result::NoCarrier, "ATO with no call to go back to");
+            Fail(Result::NoCarrier, "ATO", "no call to go back to");
         }
         break;
     }
@@ -121,9 +122,8 @@ void ModemLine::RunCommands(const std::string& commands) {
 
 void ModemLine::Dial(const std::string& number) {
     modem::DialTarget target = modem::ResolveNumber(number, phonebook_);
-    if (target.kind == modem::DialTarget::Kind::Malformed)
-        return Fail(Result::Error, "ATD " + number + ": " + target.why);
-    if (target.kind == modem::DialTarget::Kind::Unlisted) return Fail(Result::NoCarrier, target.why);
+    if (target.kind == modem::DialTarget::Kind::Malformed) return Fail(Result::Error, "ATD " + number, target.why);
+    if (target.kind == modem::DialTarget::Kind::Unlisted) return Fail(Result::NoCarrier, "", target.why);
     if (caller_ >= 0) HangUp();  // dialling out turns a waiting caller away
     dialling_ = std::move(target);
     dialler_ = std::make_unique<modem::Dialler>(dialling_.host, dialling_.port);
@@ -142,14 +142,14 @@ bool ModemLine::PollDial(uint64_t nowUs) {
         if (nowUs < dialDeadlineUs_) return false;
         dialler_.reset();
         state_ = State::Command;
-        Fail(Result::NoAnswer,
-             dialling_.Name() + ": no answer within " + std::to_string(settings_.s[modem::kCarrierWait]) + " s (S7)");
+        Fail(Result::NoAnswer, dialling_.Name(),
+             "no answer in " + std::to_string(settings_.s[modem::kCarrierWait]) + " s (S7)");
         return true;
     case modem::Dialler::Status::Failed: {
-        const std::string why = dialling_.Name() + ": " + dialler_->Error();
+        const std::string why = dialler_->Error();
         dialler_.reset();
         state_ = State::Command;
-        Fail(Result::NoCarrier, why);
+        Fail(Result::NoCarrier, dialling_.Name(), why);
         return true;
     }
     case modem::Dialler::Status::Connected: {
@@ -171,9 +171,9 @@ bool ModemLine::PollCall(uint64_t nowUs) {
     bool moved = call_->Poll();
     // What the far end sent before it went is the port's first; then the carrier is lost.
     if (!call_->Dcd() && (state_ == State::Held || !call_->ByteAvailable())) {
-        const std::string why = callName_ + ": the far end hung up";
+        const std::string name = callName_;
         HangUp();
-        Fail(Result::NoCarrier, why);
+        Fail(Result::NoCarrier, name, "the far end hung up");
         return true;
     }
     if (state_ == State::Online && escapeCount_ == 3 && nowUs >= escapeDueUs_) {
@@ -293,7 +293,7 @@ void ModemLine::SendByte(uint8_t byte) {
     case State::Dialling:
         // A key typed while the modem dials gives the call up, as on a real one.
         HangUp();
-        Fail(Result::NoCarrier, dialling_.Name() + ": the dial was given up at a key");
+        Fail(Result::NoCarrier, dialling_.Name(), "dial given up at a key");
         return;
     case State::Command:
     case State::Held: break;
@@ -369,22 +369,19 @@ uint64_t ModemLine::NextDueUs() const {
     return due;
 }
 
+// Short, as the status line leaves it about 30 columns at 80; the whole story is told at exit.
 std::string ModemLine::Describe() const {
-    std::string d = "modem ";
     switch (state_) {
-    case State::Online: d += "online: " + callName_; break;
-    case State::Dialling: d += "dialling " + dialling_.Name(); break;
-    case State::Held: d += "command mode, ATO to " + callName_; break;
+    case State::Online: return "modem: " + callName_;
+    case State::Dialling: return "modem dials " + dialling_.host + ":" + dialling_.port;
+    case State::Held: return "modem: ATO to " + callName_;
     case State::Command:
-        if (caller_ >= 0)
-            d += "ringing: " + callerName_ + " calls";
-        else
-            d += listenName_.empty() ? "ready" : "ready, answers on " + listenName_;
-        break;
+        if (caller_ >= 0) return "modem: RING, " + callerName_;
+        if (!failureReason_.empty()) return "modem: " + failureReason_;
+        if (!phonebook_.problems.empty()) return "modem: " + phonebook_.problems.front();
+        return listenName_.empty() ? "modem ready" : "modem ready, answers on " + listenName_;
     }
-    const std::string failure = Failure();
-    if (!failure.empty() && state_ != State::Online) d += " | " + failure;
-    return d;
+    return "modem";
 }
 
 std::string ModemLine::Failure() const {

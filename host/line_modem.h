@@ -60,7 +60,8 @@ private:
     void GoOnline(std::unique_ptr<pc::SerialLine> call, std::string name);
     // Ends the call, the dial or a waiting caller, as ATH does.
     void HangUp();
-    void Fail(modem::Result result, std::string why);
+    // Says `result` and keeps why: `what` failed (a target, a command) and the reason.
+    void Fail(modem::Result result, const std::string& what, std::string reason);
     void TrackEscape(uint8_t byte, uint64_t nowUs);
     uint64_t GuardUs() const;
 
@@ -90,7 +91,7 @@ private:
 
     uint32_t bitsPerSecond_ = 9600;
     bool dtr_ = false, rts_ = false;
-    std::string failure_;
+    std::string failure_, failureReason_;
 };
 
 // Opens the modem from what follows "modem:" in the setting: a phonebook's path, listen=PORT

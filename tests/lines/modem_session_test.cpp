@@ -110,7 +110,7 @@ TEST_P(ModemSession, DialsPassesBytesEscapesAndHangsUp) {
     EXPECT_FALSE(Carrier());
     Dial(server);
     EXPECT_TRUE(Carrier());
-    EXPECT_EQ(modem_->Describe(), "modem online: telnet:" + server.Address());
+    EXPECT_EQ(modem_->Describe(), "modem: telnet:" + server.Address());
 
     // Bytes both ways, IAC doubled on the wire and single at the port.
     server.Send(
@@ -170,7 +170,7 @@ TEST_P(ModemSession, ARefusedCallIsNoCarrierWithItsReason) {
     Type("ATDT 127.0.0.1:" + std::to_string(port) + "\r");
     ReadUntil("\r\nNO CARRIER\r\n");
     EXPECT_EQ(modem_->Failure(), "NO CARRIER: telnet:127.0.0.1:" + std::to_string(port) + ": Connection refused");
-    EXPECT_NE(modem_->Describe().find("Connection refused"), std::string::npos);
+    EXPECT_EQ(modem_->Describe(), "modem: Connection refused");
 }
 
 TEST_P(ModemSession, DtrDropHangsUpUnderAmpD2AndNotUnderAmpD0) {
