@@ -12,8 +12,7 @@ std::string ExitNotes(const LineSet& lines, const std::array<bool, 4>& vacantPor
         if (!lines.failures[i].empty()) notes += port + ": " + lines.failures[i] + "\n";
         // A modem reached its port; what went wrong on its calls is told after the run.
         if (const auto* modem = dynamic_cast<const ModemLine*>(lines.lines[i].get()))
-            if (const std::string failure = modem->Failure(); !failure.empty())
-                notes += port + ": modem: " + failure + "\n";
+            for (const std::string& note : modem->ExitNotes()) notes += port + ": modem: " + note + "\n";
         if (!vacantPortsReached[i] || lines.lines[i]) continue;
         if (lines.failures[i].empty()) notes += port + ": nothing is behind this port (" + setting + " is not set).\n";
         notes += "Set " + setting + " to the line behind " + port + ": " + kLineForms + " (e.g. " + setting +

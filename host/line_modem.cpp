@@ -384,9 +384,10 @@ std::string ModemLine::Describe() const {
     return "modem";
 }
 
-std::string ModemLine::Failure() const {
-    if (!failure_.empty()) return failure_;
-    return phonebook_.problems.empty() ? std::string() : phonebook_.problems.front();
+std::vector<std::string> ModemLine::ExitNotes() const {
+    std::vector<std::string> notes = phonebook_.problems;
+    if (!failure_.empty()) notes.push_back(failure_);
+    return notes;
 }
 
 namespace {

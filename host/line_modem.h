@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/modem_commands.h"
 #include "host/modem_dial.h"
@@ -37,8 +38,10 @@ public:
     uint64_t NextDueUs() const override;
     std::string Describe() const override;
 
-    // Why the last call failed, or a phonebook line that could not be read; empty when neither.
-    std::string Failure() const;
+    // Why the last call failed ("NO CARRIER: telnet:HOST:PORT: Connection refused"); empty when none did.
+    const std::string& Failure() const { return failure_; }
+    // What is told after the run: each phonebook line that could not be read, then the last failure.
+    std::vector<std::string> ExitNotes() const;
     int ListenPort() const { return listenPort_; }
 
 private:

@@ -1,6 +1,8 @@
 // What standard error says after a run, from what the run left behind.
 #include "host/exit_notes.h"
 
+#include "host/line_modem.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -23,6 +25,16 @@ TEST(ExitNotes, NameTheSettingForAPortWithNothingBehindIt) {
     EXPECT_THAT(notes, HasSubstr("COM4: tcp:127.0.0.1:1: Connection refused\n"));
     EXPECT_THAT(notes, Not(HasSubstr("RILO_COM4")));
     EXPECT_THAT(notes, Not(HasSubstr("COM1")));
+}
+
+TEST(ExitNotes, TellWhatWentWrongWithTheModem) {
+    host::LineSet lines;
+    auto modem = std::make_unique<host::ModemLine>(host::ParsePhonebook("ok telnet:h:23\nbad\n"), -1, "", "ANSI");
+    for (char c : std::string("ATDT 555-1234\r")) modem->SendByte(static_cast<uint8_t>(c));
+    lines.lines[1] = std::move(modem);
+    EXPECT_EQ(host::ExitNotes(lines, {}, {}),
+              "COM2: modem: phonebook line 2: expected NAME  telnet:HOST:PORT\n"
+              "COM2: modem: NO CARRIER: '555-1234' is not in the phonebook\n");
 }
 
 TEST(ExitNotes, ListTheFoldersAMissingFileWasLookedForIn) {

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "host/line_modem.h"
 #include "pc/clock.h"
@@ -171,6 +172,34 @@ TEST_P(ModemSession, ARefusedCallIsNoCarrierWithItsReason) {
     ReadUntil("\r\nNO CARRIER\r\n");
     EXPECT_EQ(modem_->Failure(), "NO CARRIER: telnet:127.0.0.1:" + std::to_string(port) + ": Connection refused");
     EXPECT_EQ(modem_->Describe(), "modem: Connection refused");
+}
+
+TEST_P(ModemSession, AFarEndThatDoesNotAnswerIsNoAnswerAfterS7) {
+    Start("modem");
+    // A listener whose queue is full lets a connect hang unanswered, as a silent board does.
+    const int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(silent, 0), 0);
+    ::getsockname(silent, reinterpret_cast<sockaddr*>(&a), &len);
+    std::vector<int> queued;
+    for (int i = 0; i < 2; ++i) {
+        queued.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        ::connect(queued.back(), reinterpret_cast<sockaddr*>(&a), sizeof a);
+    }
+    const std::string address = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+    Type("ATS7=3\r");
+    ReadUntil("OK\r\n");
+    const uint64_t dialledUs = pc::clock::NowUs();
+    Type("ATDT " + address + "\r");
+    EXPECT_EQ(ReadUntil("NO ANSWER\r\n"), "ATDT " + address + "\r\r\nNO ANSWER\r\n");
+    EXPECT_NEAR(static_cast<double>(pc::clock::NowUs() - dialledUs), 3e6, 60e3);
+    EXPECT_EQ(modem_->Failure(), "NO ANSWER: telnet:" + address + ": no answer in 3 s (S7)");
+    for (int fd : queued) ::close(fd);
+    ::close(silent);
 }
 
 TEST_P(ModemSession, DtrDropHangsUpUnderAmpD2AndNotUnderAmpD0) {
