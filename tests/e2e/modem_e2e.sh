@@ -58,6 +58,35 @@ refused_dial_tells_why)
   wait_for "EXIT STATUS 0"
   wait_for "COM1: modem: NO CARRIER: telnet:127.0.0.1:$port: Connection refused"
   ;;
+alt_x_while_dialling)
+  # A board that never answers (a listener whose queue is full): Alt-X leaves at once all the same.
+  python3 - "$work/port" <<'PY' &
+import os, socket, sys, time
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+s.listen(0)
+held = []
+for _ in range(2):
+    c = socket.socket()
+    c.setblocking(False)
+    c.connect_ex(s.getsockname())
+    held.append(c)
+open(sys.argv[1] + ".tmp", "w").write(str(s.getsockname()[1]))
+os.rename(sys.argv[1] + ".tmp", sys.argv[1])
+time.sleep(120)
+PY
+  silent_pid=$!
+  trap 'kill $silent_pid 2>/dev/null; cleanup' EXIT
+  for _ in $(seq 50); do [[ -s $work/port ]] && break; sleep 0.1; done
+  port=$(cat "$work/port")
+  run_with_modem
+  wait_for "modem ready"
+  tmux_ send-keys -t t -l "ATDT 127.0.0.1:$port"
+  tmux_ send-keys -t t Enter
+  wait_for "modem dials 127.0.0.1:$port"
+  tmux_ send-keys -t t M-x
+  wait_for "EXIT STATUS 0"
+  ;;
 *)
   echo "unknown case $case_name" >&2
   exit 2
