@@ -294,3 +294,24 @@ INSTANTIATE_TEST_SUITE_P(BackEnds, ModemSession, ::testing::Values(BackEnd::Uart
                          [](const auto& info) { return info.param == BackEnd::Uart ? "Uart" : "Fossil"; });
 
 }  // namespace
+
+namespace {
+
+// A name is looked up off the PC's thread, and each of its addresses is tried in turn: localhost
+// may give ::1 first, where nothing listens, before 127.0.0.1.
+TEST(ModemDial, ANameIsLookedUpWithoutHoldingThePortAndItsAddressesTried) {
+    LoopbackServer server;
+    host::ModemLine modem({}, -1, "", "ANSI");
+    modem.SetModemControl(true, true);
+    for (char c : "ATDT localhost:" + std::to_string(server.Port()) + "\r") modem.SendByte(static_cast<uint8_t>(c));
+    EXPECT_EQ(modem.Describe(), "modem dials localhost:" + std::to_string(server.Port()));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!modem.Dcd() && std::chrono::steady_clock::now() < deadline) {
+        modem.Poll();
+        usleep(1000);
+    }
+    EXPECT_TRUE(modem.Dcd()) << modem.Describe();
+    EXPECT_TRUE(server.Accept());
+}
+
+}  // namespace
