@@ -84,6 +84,7 @@ void ModemLine::HangUp() {
 void ModemLine::GoOnline(std::unique_ptr<pc::SerialLine> call, std::string name) {
     call_ = std::move(call);
     callName_ = std::move(name);
+    failureReason_.clear();  // the status line tells the last failure until a call goes through
     state_ = State::Online;
     escapeCount_ = 0;
     lastPortByteUs_ = pc::clock::NowUs();
@@ -379,7 +380,7 @@ std::string ModemLine::Describe() const {
         if (caller_ >= 0) return "modem: RING, " + callerName_;
         if (!failureReason_.empty()) return "modem: " + failureReason_;
         if (!phonebook_.problems.empty()) return "modem: " + phonebook_.problems.front();
-        return listenName_.empty() ? "modem ready" : "modem ready, answers on " + listenName_;
+        return listenName_.empty() ? "modem ready" : "modem ready on " + listenName_;
     }
     return "modem";
 }

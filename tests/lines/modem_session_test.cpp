@@ -172,6 +172,16 @@ TEST_P(ModemSession, ARefusedCallIsNoCarrierWithItsReason) {
     ReadUntil("\r\nNO CARRIER\r\n");
     EXPECT_EQ(modem_->Failure(), "NO CARRIER: telnet:127.0.0.1:" + std::to_string(port) + ": Connection refused");
     EXPECT_EQ(modem_->Describe(), "modem: Connection refused");
+    // Until a call goes through; the exit note still tells it.
+    LoopbackServer server;
+    Dial(server);
+    RunFor(1'100'000);
+    Type("+++");
+    ReadUntil("OK\r\n");
+    Type("ATH\r");
+    ReadUntil("OK\r\n");
+    EXPECT_EQ(modem_->Describe(), "modem ready");
+    EXPECT_NE(modem_->ExitNotes().back().find("Connection refused"), std::string::npos);
 }
 
 TEST_P(ModemSession, AFarEndThatDoesNotAnswerIsNoAnswerAfterS7) {
@@ -252,7 +262,7 @@ std::string ReceiveFrom(int fd, size_t count) {
 TEST_P(ModemSession, AnswersACallerThatRingsAndTurnsASecondOneAway) {
     Start("modem:listen=0");
     ASSERT_GT(modem_->ListenPort(), 0);
-    EXPECT_EQ(modem_->Describe(), "modem ready, answers on 127.0.0.1:" + std::to_string(modem_->ListenPort()));
+    EXPECT_EQ(modem_->Describe(), "modem ready on 127.0.0.1:" + std::to_string(modem_->ListenPort()));
     const int caller = Call(modem_->ListenPort());
     ReadUntil("\r\nRING\r\n");
     if (!Fossil()) {
