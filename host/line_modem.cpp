@@ -276,8 +276,10 @@ void ModemLine::TrackEscape(uint8_t byte, uint64_t nowUs) {
         escapeCount_ = 0;
         return;
     }
-    // The first needs the guard time of quiet before it; the others come within it.
-    if (escapeCount_ == 0 ? sinceLast >= GuardUs() : (escapeCount_ < 3 && sinceLast < GuardUs())) {
+    // The first needs the guard time of quiet before it; the others come within it (S12=0: no
+    // guard time at all).
+    const bool inTime = escapeCount_ == 0 ? sinceLast >= GuardUs() : sinceLast < GuardUs() || GuardUs() == 0;
+    if (escapeCount_ < 3 && inTime) {
         if (++escapeCount_ == 3) escapeDueUs_ = nowUs + GuardUs();
     } else {
         escapeCount_ = 0;

@@ -151,7 +151,14 @@ TEST_P(ModemSession, DialsPassesBytesEscapesAndHangsUp) {
 TEST_P(ModemSession, TheFarEndClosingIsNoCarrierAndDropsDcd) {
     Start("modem");
     LoopbackServer server;
+    Type("ATS12=0\r");  // no guard time: the escape goes at once
+    ReadUntil("OK\r\n");
     Dial(server);
+    Type("+++");
+    EXPECT_EQ(ReadUntil("OK\r\n"), "\r\nOK\r\n");
+    Type("ATO\r");
+    ReadUntil("CONNECT 38400\r\n");
+    EXPECT_EQ(server.Receive(3), "+++");
     server.Send("bye");
     server.Close();
     EXPECT_EQ(ReadUntil("NO CARRIER\r\n"), "bye\r\nNO CARRIER\r\n");
