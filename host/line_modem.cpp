@@ -360,7 +360,12 @@ uint64_t ModemLine::NextDueUs() const {
         due = call_->NextDueUs();
         if (escapeCount_ == 3) due = std::min(due, escapeDueUs_);
         break;
-    case State::Dialling: due = std::min(dialDeadlineUs_, std::max(nextDialCheckUs_, now)); break;
+    case State::Dialling:
+        due = dialDeadlineUs_;
+        // A connect under way wakes the idle wait itself, writable once it ends; a name lookup
+        // on its thread has no descriptor, so it is looked at every few milliseconds.
+        if (dialler_ && dialler_->Fd() < 0) due = std::min(due, std::max(nextDialCheckUs_, now));
+        break;
     case State::Held: break;
     case State::Command:
         if (caller_ >= 0) {
