@@ -30,6 +30,7 @@ TEST(ExitNotes, NameTheSettingForAPortWithNothingBehindIt) {
 TEST(ExitNotes, TellWhatWentWrongWithTheModem) {
     host::LineSet lines;
     auto modem = std::make_unique<host::ModemLine>(host::ParsePhonebook("ok telnet:h:23\nbad\n"), -1, "", "ANSI");
+    EXPECT_EQ(modem->Describe(), "modem: phonebook line 2: expected NAME  telnet:HOST:PORT");
     for (char c : std::string("ATDT 555-1234\r")) modem->SendByte(static_cast<uint8_t>(c));
     lines.lines[1] = std::move(modem);
     EXPECT_EQ(host::ExitNotes(lines, {}, {}),
