@@ -332,3 +332,22 @@ TEST(ModemDial, ANameIsLookedUpWithoutHoldingThePortAndItsAddressesTried) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ModemLines, CtsFollowsRtsDsrIsOnAndAmpC0KeepsDcdOn) {
+    host::ModemLine modem({}, -1, "", "ANSI");
+    modem.SetModemControl(true, false);
+    EXPECT_FALSE(modem.Cts());
+    modem.SetModemControl(true, true);
+    EXPECT_TRUE(modem.Cts());
+    EXPECT_TRUE(modem.Dsr());
+    EXPECT_FALSE(modem.Dcd());  // &C1: no call, no carrier
+    EXPECT_FALSE(modem.Ri());
+    for (char c : std::string("AT&C0\r")) modem.SendByte(static_cast<uint8_t>(c));
+    EXPECT_TRUE(modem.Dcd());
+    for (char c : std::string("AT&C1\r")) modem.SendByte(static_cast<uint8_t>(c));
+    EXPECT_FALSE(modem.Dcd());
+}
+
+}  // namespace
