@@ -410,7 +410,7 @@ int Listen(const std::string& where, std::string& name, std::string& error) {
     }
     if (port.empty() || port.find_first_not_of("0123456789") != std::string::npos || port.size() > 5 ||
         std::stoi(port) > 65535) {
-        error = "listen=" + where + ": expected PORT or ADDR:PORT";
+        error = "expected listen=PORT or listen=ADDR:PORT";
         return -1;
     }
     addrinfo hints{};
@@ -419,14 +419,14 @@ int Listen(const std::string& where, std::string& name, std::string& error) {
     hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
     addrinfo* found = nullptr;
     if (const int rc = getaddrinfo(host.c_str(), port.c_str(), &hints, &found); rc != 0) {
-        error = "listen=" + where + ": " + gai_strerror(rc);
+        error = gai_strerror(rc);
         return -1;
     }
     int fd = ::socket(found->ai_family, found->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, found->ai_protocol);
     const int one = 1;
     if (fd >= 0) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     if (fd < 0 || ::bind(fd, found->ai_addr, found->ai_addrlen) != 0 || ::listen(fd, 4) != 0) {
-        error = "listen=" + where + ": " + std::strerror(errno);
+        error = std::strerror(errno);
         if (fd >= 0) ::close(fd);
         fd = -1;
     }
