@@ -96,8 +96,10 @@ protected:
     }
     void Dial(LoopbackServer& server) {
         Type("ATDT " + server.Address() + "\r");
-        ReadUntil("\r\nCONNECT 38400\r\n");
+        // Accepted first, on the real clock: the connect is then surely through before the PC's
+        // virtual clock can run on towards S7.
         ASSERT_TRUE(server.Accept());
+        ReadUntil("\r\nCONNECT 38400\r\n");
         EXPECT_EQ(Hex(server.Receive(kOffers.size())), Hex(kOffers));
     }
 
