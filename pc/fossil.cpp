@@ -41,6 +41,9 @@ struct Port {
     uint64_t lastReadUs = 0;  // when the program was last seen taking bytes
     bool readSinceFill = false;  // it took a byte since the driver last looked
     bool dcd = false;  // carrier as the line last showed it
+    // The status but for its data-waiting bit, kept as the transmit buffer and carrier change:
+    // a program asks for it before every byte it reads.
+    uint16_t otherStatus = 0;
     ByteRing<kReceiveBufferSize> rx;
     ByteRing<kTransmitBufferSize> tx;
 };
@@ -95,10 +98,23 @@ void EndDryRun(Port& p) {
     p.dryDueUs = clock::NowUs() + kUsBetweenDryRuns;
 }
 
+// Works out the status bits that do not depend on received data.
+void NoteStatus(Port& p) {
+    uint8_t ah = 0, al = kStatusAlways;
+    // Never an overrun: a full buffer leaves the bytes waiting on the line.
+    if (!p.tx.Full()) ah |= kStatusThre;
+    if (p.tx.Empty()) ah |= kStatusTsre;
+    if (p.dcd) al |= kStatusDcd;
+    p.otherStatus = static_cast<uint16_t>((ah << 8) | al);
+}
+
 bool Pump(Port& p) {
     bool moved = p.line->Poll();
     p.dcd = p.line->Dcd();  // the status, asked for every byte a program reads, shows this
-    if (!p.active) return moved;
+    if (!p.active) {
+        NoteStatus(p);
+        return moved;
+    }
     moved |= Fill(p);
     const size_t held = p.rx.Size();
     if ((p.flow & kFlowXonXoffReceive) && !p.xoffSent && held >= kHighWater) {
@@ -119,6 +135,7 @@ bool Pump(Port& p) {
         p.line->SendByte(p.tx.Pop());
         moved = true;
     }
+    NoteStatus(p);
     return moved;
 }
 
@@ -148,13 +165,7 @@ struct Driver final : Device {
 } driver;
 
 inline uint16_t Status(const Port& p) {
-    uint8_t ah = 0, al = kStatusAlways;
-    if (!p.rx.Empty()) ah |= kStatusRda;
-    // Never an overrun: a full buffer leaves the bytes waiting on the line.
-    if (!p.tx.Full()) ah |= kStatusThre;
-    if (p.tx.Empty()) ah |= kStatusTsre;
-    if (p.dcd) al |= kStatusDcd;
-    return static_cast<uint16_t>((ah << 8) | al);
+    return static_cast<uint16_t>(p.otherStatus | (p.rx.Empty() ? 0 : kStatusRda << 8));
 }
 
 // Function 00h's AL: rate in bits 7-5, parity in 4-3, stop bits in 2, length in 1-0.
@@ -202,16 +213,23 @@ void StatusRequest(Port& p, Regs& r) {
 
 [[gnu::noinline]] void ServeOther(Regs& r);
 
-// A terminal calls 03h and 02h for every byte it draws: those two take the short road.
+// A terminal calls 03h and 02h for every byte it draws: while its buffer holds plenty, those two
+// are answered here, with no call of their own; everything else (topping up, idling, flow
+// control, the loop's start) takes the long road.
 void Serve(Regs& r) {
     const uint8_t fn = r.AH();
-    if ((fn == 0x02 || fn == 0x03) && r.dx <= 3 && ports[r.dx].line) {
+    if (r.dx <= 3) {
         Port& p = ports[r.dx];
-        if (fn == 0x03)
-            StatusRequest(p, r);
-        else
-            Receive(p, r);
-        return;
+        if (fn == 0x03 && p.line && p.rx.Size() > kTopUpBelow && LoopStarted()) {
+            r.ax = Status(p);
+            return;
+        }
+        if (fn == 0x02 && p.line && !p.rx.Empty() && !p.xoffSent && !p.rtsLow) {
+            r.ax = p.rx.Pop();
+            p.readSinceFill = true;
+            NoteWork();
+            return;
+        }
     }
     ServeOther(r);
 }
@@ -275,6 +293,7 @@ void PowerOn(const std::array<SerialLine*, 4>& lines) {
         p.dcd = p.line && p.line->Dcd();
         p.rx.Clear();
         p.tx.Clear();
+        NoteStatus(p);
         any |= p.line != nullptr;
     }
     // With no line at all the driver serves nothing: every call goes on down the chain, as
