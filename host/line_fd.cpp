@@ -29,20 +29,30 @@ bool MakeNonBlocking(int fd) {
     return fcntl(fd, F_SETFD, FD_CLOEXEC) == 0;
 }
 
-FdLine::FdLine(int fd, std::string name) : fd_(fd), name_(std::move(name)) {
+FdLine::FdLine(int fd, std::string name) : fd_(fd), readFd_(fd), name_(std::move(name)) {
     struct stat st;
     isSocket_ = fstat(fd_, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
 FdLine::~FdLine() {
+    readAhead_.reset();  // its thread reads fd_: it ends first
     if (fd_ >= 0) ::close(fd_);
+}
+
+void FdLine::ReadOnThread() {
+    if (fd_ < 0 || readAhead_) return;
+    auto readAhead = std::make_unique<ReadAhead>();
+    if (!readAhead->Start(fd_)) return;  // no thread to be had: read here, as any line
+    readAhead_ = std::move(readAhead);
+    readFd_ = readAhead_->Fd();
 }
 
 void FdLine::Hangup() {
     if (fd_ < 0) return;
     BeforeClose();
+    readAhead_.reset();
     ::close(fd_);
-    fd_ = -1;
+    fd_ = readFd_ = -1;
     outgoing_.Clear();
     OnHangup();
 }
@@ -63,6 +73,7 @@ bool FdLine::FlushOut() {
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
         // EPIPE, ECONNRESET, EIO: the far end is gone. What it sent before it went is still
         // there to read, and the port should have it.
+        if (readAhead_) readAhead_->Stop();
         ReadAvailable();
         Hangup();
     }
@@ -72,10 +83,10 @@ bool FdLine::FlushOut() {
 bool FdLine::ReadAvailable() {
     bool moved = false;
     // Read no more than there is room for: what is not taken waits in the kernel, not lost.
-    uint8_t chunk[4096];
+    uint8_t chunk[16 * 1024];
     while (fd_ >= 0 && received_.Room() > 0) {
         const size_t want = std::min(sizeof chunk, received_.Room());
-        const ssize_t n = ::read(fd_, chunk, want);
+        const ssize_t n = ::read(readFd_, chunk, want);
         if (n > 0) {
             OnRead(chunk, static_cast<size_t>(n));
             moved = true;
@@ -121,9 +132,7 @@ size_t FdLine::TakeBytes(uint8_t* to, size_t most) {
     return taken;
 }
 
-void FdLine::Deliver(const uint8_t* data, size_t length) {
-    for (size_t i = 0; i < length; ++i) received_.Push(data[i]);
-}
+void FdLine::Deliver(const uint8_t* data, size_t length) { received_.PushBytes(data, length); }
 
 void FdLine::Queue(const uint8_t* data, size_t length) {
     for (size_t i = 0; i < length && fd_ >= 0; ++i) {
