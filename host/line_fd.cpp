@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "pc/cpu.h"
+
 namespace host {
 namespace {
 
@@ -18,6 +20,7 @@ namespace {
 // touch itself cheap; an idle PC loses nothing by it, as its poll() returns at once while the
 // descriptor has bytes. A read that found bytes is followed at once: a flooding host keeps the
 // line's buffer from running dry, which a program would take for a pause in the host's output.
+// The first touch after the PC has waited reads too: what ended the wait may be this line.
 constexpr size_t kReadBelow = 16 * 1024;
 constexpr unsigned kTouchesBetweenReads = 32;
 
@@ -103,7 +106,10 @@ bool FdLine::ReadAvailable() {
 bool FdLine::Poll() {
     if (fd_ < 0) return false;
     bool moved = !outgoing_.Empty() && FlushOut();
-    if (received_.Size() < kReadBelow && ++touchesSinceRead_ >= kTouchesBetweenReads) {
+    const uint64_t idleWaits = pc::IdleWaits();
+    const bool waited = idleWaits != idleWaitsAtTouch_;
+    idleWaitsAtTouch_ = idleWaits;
+    if (received_.Size() < kReadBelow && (++touchesSinceRead_ >= kTouchesBetweenReads || waited)) {
         const bool read = ReadAvailable();
         // Bytes came: the next touch that finds little in hand reads again at once.
         touchesSinceRead_ = read ? kTouchesBetweenReads : 0;

@@ -55,6 +55,7 @@ protected:
     bool ended_ = false;
     bool dtr_ = true;
     unsigned touchesSinceRead_ = ~0u >> 1;  // the first touch reads
+    uint64_t idleWaitsAtTouch_ = 0;  // the PC's idle waits at the last touch
     pc::ByteRing<64 * 1024> received_;
     pc::ByteRing<64 * 1024> outgoing_;
 };

@@ -49,6 +49,7 @@ unsigned touchesPerTick = 1;
 bool ticking = false;
 uint64_t lastTickUs = UINT64_MAX;
 IdleWaiter idleWaiter;
+uint64_t idleWaits = 0;
 std::function<void()> loopStartHook;
 
 bool TickDevices() {
@@ -141,6 +142,7 @@ void WaitIdle(uint64_t maxUs) {
         timespec ts{static_cast<time_t>(waitUs / 1000000), static_cast<long>((waitUs % 1000000) * 1000)};
         nanosleep(&ts, nullptr);
     }
+    ++idleWaits;
     clock::Refresh();
     TickAtNextTouch();
 }
@@ -224,6 +226,8 @@ void WaitUntil(uint64_t untilUs) {
         WaitIdle(std::min(untilUs - now, kMaxIdleWaitUs));
     }
 }
+
+uint64_t IdleWaits() { return idleWaits; }
 
 void SetIdleWaiter(IdleWaiter waiter) { idleWaiter = std::move(waiter); }
 

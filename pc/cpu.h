@@ -61,6 +61,9 @@ inline void NoteWork();
 inline void LoopPoll();
 void SetLoopStartHook(std::function<void()> hook);
 
+// How often the PC has waited off the CPU: a line whose descriptor woke the wait reads it at once.
+uint64_t IdleWaits();
+
 // Waits (servicing the PC, off the CPU) until the clock reaches `untilUs`.
 void WaitUntil(uint64_t untilUs);
 

@@ -13,6 +13,7 @@ namespace {
 
 constexpr uint8_t kXon = 0x11;
 constexpr uint8_t kXoff = 0x13;
+constexpr uint8_t kEsc = 0x1B;
 // Receive-side flow control asks the far end to stop at three quarters full, to go on at a quarter.
 constexpr size_t kHighWater = kReceiveBufferSize * 3 / 4;
 constexpr size_t kLowWater = kReceiveBufferSize / 4;
@@ -40,6 +41,7 @@ struct Port {
     uint64_t dryDueUs = 0;  // when it runs dry next in any case
     uint64_t lastReadUs = 0;  // when the program was last seen taking bytes
     bool readSinceFill = false;  // it took a byte since the driver last looked
+    uint8_t lastTaken = 0;  // the last byte put into the buffer
     bool dcd = false;  // carrier as the line last showed it
     // The status but for its data-waiting bit, kept as the transmit buffer and carrier change:
     // a program asks for it before every byte it reads.
@@ -72,6 +74,7 @@ bool Fill(Port& p) {
     p.sinceDry += n;
     if (!(p.flow & kFlowXonXoffTransmit)) {
         p.rx.PushBytes(piece, n);
+        if (n > 0) p.lastTaken = piece[n - 1];
     } else {
         // XON and XOFF are rare in a stream: copy the runs between them whole.
         const uint8_t* at = piece;
@@ -82,12 +85,17 @@ bool Fill(Port& p) {
             const uint8_t* flow = !xon ? xoff : !xoff ? xon : std::min(xon, xoff);
             const uint8_t* runEnd = flow ? flow : end;
             p.rx.PushBytes(at, static_cast<size_t>(runEnd - at));
+            if (runEnd > at) p.lastTaken = runEnd[-1];
             if (!flow) break;
             p.xoffReceived = *flow == kXoff;
             at = flow + 1;
         }
     }
-    if (p.sinceDry >= kBytesBetweenDryRuns || now >= p.dryDueUs) p.dry = true;
+    // Not dry right after an ESC: a program that finds its follower missing pauses 10 ms for it.
+    // The next piece ends elsewhere, bar a host that sends little else.
+    const bool due = p.sinceDry >= kBytesBetweenDryRuns || now >= p.dryDueUs;
+    const bool overdue = p.sinceDry >= 2 * kBytesBetweenDryRuns || now >= p.dryDueUs + kUsBetweenDryRuns;
+    if (overdue || (due && p.lastTaken != kEsc)) p.dry = true;
     return n > 0;
 }
 
@@ -290,6 +298,7 @@ void PowerOn(const std::array<SerialLine*, 4>& lines) {
         p.sinceDry = 0;
         p.dryDueUs = p.lastReadUs = 0;
         p.readSinceFill = false;
+        p.lastTaken = 0;
         p.dcd = p.line && p.line->Dcd();
         p.rx.Clear();
         p.tx.Clear();

@@ -206,6 +206,37 @@ TEST_F(FossilTest, AFloodRunsDryNowAndThenWithNothingWaiting) {
     EXPECT_EQ(com1.Sent(), "") << "a program that keeps up never holds the host back";
 }
 
+// A flood of escape sequences: whenever the buffer runs dry, the byte the program read last is
+// not an ESC whose follower it would then find missing (and pause 10 ms for); the buffer still
+// runs dry now and then, even for a host that sends nothing but ESCs.
+TEST_F(FossilTest, AFloodNeverRunsDryRightAfterAnEsc) {
+    for (const std::string unit : {"\x1b"
+                                   "AB",
+                                   "\x1b"}) {
+        SCOPED_TRACE(unit.size());
+        ASSERT_TRUE(link::OpenPort(0));
+        std::string flood;
+        while (flood.size() < 3 * pc::fossil::kBytesBetweenDryRuns) flood += unit;
+        com1.Push(flood);
+        std::string got;
+        int dryRuns = 0, dryAfterEsc = 0;
+        for (int polls = 0; polls < 10'000'000 && got.size() < flood.size(); ++polls) {
+            if (link::ByteWaiting(0)) {
+                got += static_cast<char>(link::ReadByte(0));
+                continue;
+            }
+            if (com1.Pending() == 0) continue;
+            ++dryRuns;
+            dryAfterEsc += !got.empty() && got.back() == '\x1b';
+        }
+        EXPECT_TRUE(got == flood);
+        EXPECT_GE(dryRuns, 1);
+        if (unit.size() > 1) {
+            EXPECT_EQ(dryAfterEsc, 0);
+        }
+    }
+}
+
 // The idle wait reads a line only when the driver would take from it: not while the program has
 // a piece to read, again once it has been told that nothing waits.
 TEST_F(FossilTest, TheLineIsNotReadWhileTheBufferRunsDry) {
