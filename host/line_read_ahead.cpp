@@ -40,6 +40,7 @@ bool ReadAhead::Start(int source) {
 
 void ReadAhead::Stop() {
     if (!thread_.joinable()) return;
+    stopping_.store(true, std::memory_order_relaxed);
     [[maybe_unused]] ssize_t ignored = ::write(stop_[1], "", 1);
     thread_.join();
     CloseFd(stop_[0]);
@@ -47,25 +48,20 @@ void ReadAhead::Stop() {
 }
 
 void ReadAhead::Run() {
-    for (;;) {
-        const bool holding = heldAt_ < heldEnd_;
-        // While the pipe is full the source is left unread, so a PC that does not take its
-        // bytes holds the far end back, as it would without the thread.
-        pollfd fds[2] = {{stop_[0], POLLIN, 0}, holding ? pollfd{pipe_[1], POLLOUT, 0} : pollfd{source_, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        if (fds[0].revents) {
-            Drain();
-            break;
-        }
-        if (holding) {
+    // Each step is tried first and waited for only when it cannot go on: a flooding host's
+    // bytes cost a read and a write, with no poll between.
+    while (!stopping_.load(std::memory_order_relaxed)) {
+        if (heldAt_ < heldEnd_) {
             const ssize_t n = ::write(pipe_[1], held_ + heldAt_, heldEnd_ - heldAt_);
-            if (n > 0)
+            if (n > 0) {
                 heldAt_ += static_cast<size_t>(n);
-            else if (n < 0 && errno != EAGAIN && errno != EINTR)
-                break;
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno != EAGAIN) break;
+            // The pipe is full: the source is left unread, so a PC that does not take its
+            // bytes holds the far end back, as it would without the thread.
+            WaitFor(pipe_[1], POLLOUT);
             continue;
         }
         const ssize_t n = ::read(source_, held_, sizeof held_);
@@ -74,10 +70,20 @@ void ReadAhead::Run() {
             heldEnd_ = static_cast<size_t>(n);
             continue;
         }
-        if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) {
+            WaitFor(source_, POLLIN);
+            continue;
+        }
         break;  // end of file, or an error such as EIO once a pty's other side has closed
     }
+    if (stopping_.load(std::memory_order_relaxed)) Drain();
     CloseFd(pipe_[1]);  // the reader sees the end after the last byte
+}
+
+void ReadAhead::WaitFor(int fd, short events) {
+    pollfd fds[2] = {{stop_[0], POLLIN, 0}, {fd, events, 0}};
+    if (::poll(fds, 2, -1) > 0 && fds[0].revents) stopping_.store(true, std::memory_order_relaxed);
 }
 
 void ReadAhead::Drain() {

@@ -2,6 +2,9 @@
 // 4 KiB a read, and each read waits for the kernel's worker to refill it: off the PC's thread, a
 // host that sends at once costs the PC a pipe read of many KiB instead.
 #pragma once
+#include <poll.h>
+
+#include <atomic>
 #include <thread>
 
 namespace host {
@@ -25,12 +28,15 @@ public:
 private:
     void Run();
     void Drain();  // what the source holds now, without waiting
+    // Until `fd` is ready for `events`, or a stop is asked for.
+    void WaitFor(int fd, short events);
 
     int source_ = -1;
     int pipe_[2] = {-1, -1};
     int stop_[2] = {-1, -1};
     char held_[4096];  // read from the source, not yet taken by the pipe
     size_t heldAt_ = 0, heldEnd_ = 0;
+    std::atomic<bool> stopping_{false};
     std::thread thread_;
 };
 
