@@ -28,6 +28,9 @@ constexpr size_t kLowWater = kReceiveBufferSize / 4;
 constexpr size_t kTopUpBelow = kReceiveBufferSize / 4;
 constexpr size_t kTopUpTo = kReceiveBufferSize / 2;
 constexpr uint64_t kBusyElsewhereUs = 1000;
+// An ESC that ends what the line holds is kept back this long for its follower, which a host
+// that sends at once has on its way: a program that finds the follower missing pauses 10 ms.
+constexpr uint64_t kEscHoldUs = 2000;
 
 struct Port {
     SerialLine* line = nullptr;
@@ -42,6 +45,8 @@ struct Port {
     uint64_t lastReadUs = 0;  // when the program was last seen taking bytes
     bool readSinceFill = false;  // it took a byte since the driver last looked
     uint8_t lastTaken = 0;  // the last byte put into the buffer
+    bool escHeld = false;  // an ESC taken off the line, kept back for its follower
+    uint64_t escHeldUs = 0;
     bool dcd = false;  // carrier as the line last showed it
     // The status but for its data-waiting bit, kept as the transmit buffer and carrier change:
     // a program asks for it before every byte it reads.
@@ -60,8 +65,17 @@ bool MayTransmit(const Port& p) {
 
 // Takes what the line holds into the buffer; XON and XOFF obeyed on the way are not the program's.
 bool Fill(Port& p) {
-    if (!p.active || p.dry || !p.line->ByteAvailable()) return false;
+    if (!p.active || p.dry) return false;
+    const bool lineHasMore = p.line->ByteAvailable();
+    if (!lineHasMore && !p.escHeld) return false;
     const uint64_t now = clock::NowUs();
+    if (!lineHasMore) {  // the follower has not come: the ESC goes on alone
+        if (now < p.escHeldUs + kEscHoldUs || p.rx.Full()) return false;
+        p.escHeld = false;
+        p.rx.Push(kEsc);
+        p.lastTaken = kEsc;
+        return true;
+    }
     if (p.readSinceFill) {
         p.readSinceFill = false;
         p.lastReadUs = now;
@@ -70,7 +84,18 @@ bool Fill(Port& p) {
     if (!busyElsewhere && p.rx.Size() > kTopUpBelow) return false;
     const size_t upTo = busyElsewhere ? kReceiveBufferSize : kTopUpTo;
     uint8_t piece[kReceiveBufferSize];
-    const size_t n = p.rx.Size() < upTo ? p.line->TakeBytes(piece, upTo - p.rx.Size()) : 0;
+    size_t n = 0;
+    if (p.escHeld && p.rx.Size() < upTo) {
+        piece[n++] = kEsc;
+        p.escHeld = false;
+    }
+    if (p.rx.Size() + n < upTo) n += p.line->TakeBytes(piece + n, upTo - p.rx.Size() - n);
+    const bool took = n > 0;
+    if (n > 0 && piece[n - 1] == kEsc && !p.escHeld && !p.line->ByteAvailable()) {
+        --n;
+        p.escHeld = true;
+        p.escHeldUs = now;
+    }
     p.sinceDry += n;
     if (!(p.flow & kFlowXonXoffTransmit)) {
         p.rx.PushBytes(piece, n);
@@ -96,7 +121,7 @@ bool Fill(Port& p) {
     const bool due = p.sinceDry >= kBytesBetweenDryRuns || now >= p.dryDueUs;
     const bool overdue = p.sinceDry >= 2 * kBytesBetweenDryRuns || now >= p.dryDueUs + kUsBetweenDryRuns;
     if (overdue || (due && p.lastTaken != kEsc)) p.dry = true;
-    return n > 0;
+    return took;
 }
 
 // The program has been told that nothing waits: the buffer fills again.
@@ -161,7 +186,7 @@ struct Driver final : Device {
             if (p.line->ByteAvailable())
                 due = std::min(due, p.rx.Size() <= kTopUpBelow ? 0 : p.lastReadUs + kBusyElsewhereUs);
             else
-                due = std::min(due, p.line->NextDueUs());
+                due = std::min({due, p.line->NextDueUs(), p.escHeld ? p.escHeldUs + kEscHoldUs : UINT64_MAX});
         }
         return due;
     }
@@ -299,6 +324,7 @@ void PowerOn(const std::array<SerialLine*, 4>& lines) {
         p.dryDueUs = p.lastReadUs = 0;
         p.readSinceFill = false;
         p.lastTaken = 0;
+        p.escHeld = false;
         p.dcd = p.line && p.line->Dcd();
         p.rx.Clear();
         p.tx.Clear();

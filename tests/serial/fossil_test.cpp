@@ -11,6 +11,7 @@
 #include "pc/cpu.h"
 #include "pc/fossil.h"
 #include "pc/machine.h"
+#include "tests/hex.h"
 
 namespace {
 
@@ -234,6 +235,32 @@ TEST_F(FossilTest, AFloodNeverRunsDryRightAfterAnEsc) {
         if (unit.size() > 1) {
             EXPECT_EQ(dryAfterEsc, 0);
         }
+    }
+}
+
+// An ESC that ends what the line holds is kept back for its follower, so the program, which
+// pauses 10 ms when it finds the follower missing, reads the two together; an ESC that no byte
+// follows reaches the program a moment later all the same.
+TEST_F(FossilTest, AnEscIsKeptBackBrieflyForItsFollower) {
+    for (const uint64_t followerUs : {500, 1500, 0}) {  // when the follower comes; 0 for never
+        SCOPED_TRACE(followerUs);
+        ASSERT_TRUE(link::OpenPort(0));
+        const uint64_t start = pc::clock::NowUs();
+        com1.Push("ab\x1b", start);
+        if (followerUs) com1.Push("[m", start + followerUs);
+        std::string seen;  // what the program reads, with '.' where the status says nothing waits
+        uint64_t escUs = UINT64_MAX;
+        while (pc::clock::NowUs() < start + 20'000) {
+            if (!link::ByteWaiting(0)) {
+                if (seen.empty() || seen.back() != '.') seen += '.';
+                continue;
+            }
+            seen += static_cast<char>(link::ReadByte(0));
+            if (seen.back() == '\x1b') escUs = pc::clock::NowUs() - start;
+        }
+        const std::string expected = followerUs ? "ab.\x1b[m." : "ab.\x1b.";
+        EXPECT_NE(seen.find(expected), std::string::npos) << rilo_test::Hex(seen);
+        EXPECT_LE(escUs, 5'000u) << "a lone ESC is not held for long";
     }
 }
 
