@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,13 +31,20 @@ bool ReadAhead::Start(int source) {
         return false;
     }
     source_ = source;
+    // The thread takes no signals: a break or a resize must end the PC's own wait at once.
+    sigset_t all, mask;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &mask);
+    bool started = true;
     try {
         thread_ = std::thread([this] { Run(); });
     } catch (const std::system_error&) {
-        for (int* fd : {&pipe_[0], &pipe_[1], &stop_[0], &stop_[1]}) CloseFd(*fd);
-        return false;
+        started = false;
     }
-    return true;
+    pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+    if (!started)
+        for (int* fd : {&pipe_[0], &pipe_[1], &stop_[0], &stop_[1]}) CloseFd(*fd);
+    return started;
 }
 
 void ReadAhead::Stop() {
