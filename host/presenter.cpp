@@ -5,7 +5,6 @@
 #endif
 #include <curses.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,7 +16,6 @@
 #include <cerrno>
 #include <chrono>
 #include <clocale>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -75,24 +73,6 @@ constexpr int kPaletteAnswerMs = 500;
 constexpr std::string_view kMouseOn = "\033[?1003h\033[?1006h";
 constexpr std::string_view kMouseOff = "\033[?1006l\033[?1003l";
 
-volatile std::sig_atomic_t resized = 0;
-void OnWindowChange(int) { resized = 1; }
-
-// A crash must not leave the user's terminal in raw mode on the alternate screen with our
-// palette: the fatal signals put back what was saved at the start (with async-signal-safe calls
-// only) and go on dying.
-struct termios startModes;
-char crashReset[1024];
-size_t crashResetLength = 0;
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-
-void OnFatalSignal(int signal) {
-    [[maybe_unused]] ssize_t ignored = ::write(STDOUT_FILENO, crashReset, crashResetLength);
-    tcsetattr(STDIN_FILENO, TCSANOW, &startModes);
-    ::signal(signal, SIG_DFL);
-    ::raise(signal);
-}
-
 // A terminfo string capability, or null where the terminal has none.
 const char* Capability(const char* name) {
     const char* value = tigetstr(const_cast<char*>(name));
@@ -113,21 +93,13 @@ std::string WithoutPadding(const char* capability) {
     return out;
 }
 
-void ArmCrashReset(std::string_view giveBack) {
+// What a crash must write to give the user's terminal back: our modes undone, the screen left.
+std::string CrashReset(std::string_view giveBack) {
     std::string reset(giveBack);
     reset += "\033[0m\033[?25h";
     if (const char* rmcup = Capability("rmcup")) reset += WithoutPadding(rmcup);
     reset += "\r\n";
-    crashResetLength = std::min(reset.size(), sizeof crashReset);
-    std::memcpy(crashReset, reset.data(), crashResetLength);
-    struct sigaction sa = {};
-    sa.sa_handler = OnFatalSignal;
-    sigemptyset(&sa.sa_mask);
-    for (int signal : kFatalSignals) sigaction(signal, &sa, nullptr);
-}
-
-void DisarmCrashReset() {
-    for (int signal : kFatalSignals) ::signal(signal, SIG_DFL);
+    return reset;
 }
 
 void WriteAll(std::string_view text) { WriteFully(STDOUT_FILENO, text); }
@@ -149,13 +121,11 @@ bool CursesCanDrive() {
     return addressable;
 }
 
-// How the PC's attribute byte is shown, worked out once from what the terminal can do.
-enum class ColourSet { None, Mono, Ansi8, Ansi16, Xterm256, Redefined, Direct };
-
-struct CellLook {
+// A cell's look as curses takes it.
+struct CursesLook {
     attr_t attrs = A_NORMAL;
     int pair = 0;
-    bool blank = false;  // drawn as a blank whatever the character (the MDA's invisible)
+    bool blank = false;
 };
 
 // Asks the terminal what the palette entries hold; empty unless it told every one.
@@ -188,16 +158,13 @@ public:
     bool Start() {
         if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
         if (!CursesCanDrive()) return false;
+        struct termios startModes;
         tcgetattr(STDIN_FILENO, &startModes);
         UseUtf8();
-        // Our own handler first, so curses leaves window changes to us.
-        struct sigaction sa = {};
-        sa.sa_handler = OnWindowChange;
-        sigemptyset(&sa.sa_mask);
-        sigaction(SIGWINCH, &sa, &previousWinch_);
+        WatchWindowChanges();  // before curses starts, so that it leaves window changes to us
         screen_ = newterm(nullptr, stdout, stdin);
         if (!screen_) {
-            sigaction(SIGWINCH, &previousWinch_, nullptr);
+            UnwatchWindowChanges();
             return false;
         }
         raw();  // Ctrl-C and Ctrl-S are keys for the host, not signals
@@ -209,7 +176,7 @@ public:
         idlok(stdscr, TRUE);  // a scrolling host moves lines: let curses scroll rather than redraw
         mouse_ = pc::CurrentConfig().mouse;
         ChooseLooks();
-        ArmCrashReset(GiveBackModes());
+        ArmCrashReset(CrashReset(GiveBackModes()), startModes);
         bells_ = BellPacer(pc::speaker::BellCount());
         hadCarrier_ = status_ && status_().carrier;
         running_ = true;
@@ -228,7 +195,7 @@ public:
         delscreen(screen_);
         screen_ = nullptr;
         DisarmCrashReset();
-        sigaction(SIGWINCH, &previousWinch_, nullptr);
+        UnwatchWindowChanges();
     }
 
     void Suspend() {
@@ -262,10 +229,7 @@ public:
                 lastReadUs_ = nowUs;
                 delivered = ReadTerminal(nowUs) || delivered;
             }
-            if (resized) {
-                resized = 0;
-                Resize();
-            }
+            if (TakeWindowChange()) Resize();
             CaptureFrame(polled_);
             if (polled_ != current_) current_ = polled_, lastChangeUs_ = nowUs;
             if (nowUs >= nextStatusUs_ && status_) {
@@ -318,7 +282,6 @@ private:
             for (int i = 0; i < kPaletteCount; ++i) WriteAll(PaletteSetting(kPaletteFirst + i, RgbText(VgaColour(i))));
         fullRedraw_ = true;
         cursorShown_ = -1;
-        resized = 1;  // the size may have changed while we were away
         pc::mouse::SetButtons(0);
         pointer_.Reset();
         lastReport_ = {};
@@ -347,70 +310,33 @@ private:
     }
 
     void ChooseLooks() {
-        if (pc::CurrentConfig().monochrome) {
-            // A monochrome adapter: its looks in the terminal's own colours, no palette touched.
+        // A monochrome adapter: its looks in the terminal's own colours, no palette touched.
+        if (pc::CurrentConfig().monochrome)
             colours_ = ColourSet::Mono;
-            for (int attribute = 0; attribute < 256; ++attribute) {
-                const MonoLook mono = MdaLook(static_cast<uint8_t>(attribute));
-                CellLook& look = looks_[attribute];
-                look.attrs = (mono.underline ? A_UNDERLINE : A_NORMAL) | (mono.bright ? A_BOLD : A_NORMAL) |
-                             (mono.reverse ? A_REVERSE : A_NORMAL) | (mono.blink ? A_BLINK : A_NORMAL);
-                look.blank = mono.invisible;
-            }
-            return;
+        else
+            colours_ = ChooseColours();
+        const int pairs = colours_ == ColourSet::Mono || colours_ == ColourSet::None ? 0 : COLOR_PAIRS;
+        for (int attribute = 0; attribute < 256; ++attribute) {
+            const CellLook look = AttributeLook(colours_, static_cast<uint8_t>(attribute), pairs);
+            looks_[attribute] = {(look.underline ? A_UNDERLINE : A_NORMAL) | (look.bold ? A_BOLD : A_NORMAL) |
+                                     (look.reverse ? A_REVERSE : A_NORMAL) | (look.blink ? A_BLINK : A_NORMAL),
+                                 look.pair, look.blank};
         }
-        ChooseColours();
+        if (pairs == 0) return;
+        for (int fg = 0; fg < PairForegrounds(colours_); ++fg)
+            for (int bg = 0; bg < 8; ++bg)
+                if (ColourPair(fg, bg) < pairs)
+                    init_extended_pair(ColourPair(fg, bg), TerminalColour(colours_, fg), TerminalColour(colours_, bg));
     }
 
-    void ChooseColours() {
-        if (!has_colors() || start_color() != OK) {
-            colours_ = ColourSet::None;
-        } else if (COLORS >= 0x1000000 && COLOR_PAIRS >= 129) {
-            colours_ = ColourSet::Direct;
-        } else if (COLORS >= 256 && COLOR_PAIRS >= 129 && can_change_color() && !(palette_ = AskPalette()).empty()) {
-            colours_ = ColourSet::Redefined;
-        } else if (COLORS >= 256 && COLOR_PAIRS >= 129) {
-            colours_ = ColourSet::Xterm256;
-        } else if (COLORS >= 16 && COLOR_PAIRS >= 129) {
-            colours_ = ColourSet::Ansi16;
-        } else {
-            colours_ = ColourSet::Ansi8;
-        }
-        auto terminalColour = [this](int pc) -> int {
-            switch (colours_) {
-            case ColourSet::Direct: {
-                const Rgb c = VgaColour(pc);
-                return (c.r << 16) | (c.g << 8) | c.b;
-            }
-            case ColourSet::Redefined: return kPaletteFirst + pc;
-            case ColourSet::Xterm256: return Nearest256(VgaColour(pc));
-            case ColourSet::Ansi16: return AnsiColour(pc);
-            default: return AnsiColour(pc) & 7;
-            }
-        };
-        // One pair per foreground and background; in eight colours the bright half is bold.
-        const bool eight = colours_ == ColourSet::Ansi8;
-        const int pairs = COLOR_PAIRS;
-        for (int attribute = 0; attribute < 256; ++attribute) {
-            const int fg = attribute & 15, bg = (attribute >> 4) & 7;
-            CellLook& look = looks_[attribute];
-            look.attrs = (attribute & 0x80) ? A_BLINK : A_NORMAL;
-            if (colours_ == ColourSet::None) {
-                if (bg > (fg & 7)) look.attrs |= A_REVERSE;
-                if (fg & 8) look.attrs |= A_BOLD;
-                continue;
-            }
-            const int shownFg = eight ? (fg & 7) : fg;
-            if (eight && (fg & 8)) look.attrs |= A_BOLD;
-            look.pair = 1 + shownFg * 8 + bg;
-            if (look.pair >= pairs) look.pair = 0;  // too few pairs: the terminal's own colours
-        }
-        if (colours_ == ColourSet::None) return;
-        for (int fg = 0; fg < (eight ? 8 : 16); ++fg)
-            for (int bg = 0; bg < 8; ++bg) {
-                const int pair = 1 + fg * 8 + bg;
-                if (pair < pairs) init_extended_pair(pair, terminalColour(fg), terminalColour(bg));
-            }
+    ColourSet ChooseColours() {
+        if (!has_colors() || start_color() != OK) return ColourSet::None;
+        if (COLORS >= 0x1000000 && COLOR_PAIRS >= 129) return ColourSet::Direct;
+        if (COLORS >= 256 && COLOR_PAIRS >= 129 && can_change_color() && !(palette_ = AskPalette()).empty())
+            return ColourSet::Redefined;
+        if (COLORS >= 256 && COLOR_PAIRS >= 129) return ColourSet::Xterm256;
+        if (COLORS >= 16 && COLOR_PAIRS >= 129) return ColourSet::Ansi16;
+        return ColourSet::Ansi8;
     }
 
     bool ReadTerminal(uint64_t nowUs) {
@@ -467,7 +393,7 @@ private:
     }
 
     void PutCell(int row, int column, uint8_t character, uint8_t attribute) {
-        const CellLook& look = looks_[attribute];
+        const CursesLook& look = looks_[attribute];
         wchar_t glyph[2] = {static_cast<wchar_t>(look.blank ? U' ' : Cp437ToUnicode(character)), 0};
         cchar_t cell;
         setcchar(&cell, glyph, look.attrs, 0, &look.pair);  // the pair travels in opts: pairs above 255
@@ -548,13 +474,12 @@ private:
 
     StatusSource status_;
     SCREEN* screen_ = nullptr;
-    struct sigaction previousWinch_ = {};
     bool running_ = false;
     bool suspended_ = false;
     bool mouse_ = true;
     ColourSet colours_ = ColourSet::None;
     std::map<int, std::string> palette_;  // the entries we set, with what they held before
-    std::array<CellLook, 256> looks_{};
+    std::array<CursesLook, 256> looks_{};
 
     TerminalInput input_;
     std::vector<InputEvent> events_;
