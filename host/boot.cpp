@@ -8,14 +8,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "host/exit_notes.h"
+#include "host/line_capture.h"
 #include "host/lines.h"
 #include "host/plain_text.h"
 #include "host/present_boot.h"
+#include "host/presenter.h"
 #include "host/settings.h"
 #include "pc/cpu.h"
 #include "pc/dos_env.h"
@@ -68,6 +72,17 @@ void WriteLineMode(int fd, std::string_view text) {
 // A terminal program's console text carries what the host sent: plain lines only, no controls.
 PlainText plainLines;
 void WritePlainLines(std::string_view text) { WriteFully(1, plainLines.Translate(text)); }
+
+// The program's own port carries the session: its line is the one a capture records.
+void WrapForCapture(LineSet& lines, int argc, char** argv, const std::string& captureFile) {
+    const int port = argc > 1 ? std::atoi(argv[1]) : 0;
+    if (port < 1 || port > 4 || !lines.lines[port - 1]) return;
+    auto line = std::make_unique<CapturingLine>(std::move(lines.lines[port - 1]));
+    std::string error;
+    if (!captureFile.empty() && !line->Start(captureFile, error)) WriteLineMode(2, "RILO_CAPTURE: " + error + "\n");
+    SetSessionCapture(line.get());
+    lines.lines[port - 1] = std::move(line);
+}
 
 std::vector<int> watched;
 std::vector<int> readyFds;  // watched descriptors the idle wait found readable
@@ -135,6 +150,8 @@ int RunProgram(Program program, int argc, char** argv, const std::function<void(
     if (program != Program::Rilomain) {
         for (const std::string& refused : settings.refused) WriteLineMode(2, refused + "\n");
         lines = OpenLines(settings);
+        WrapForCapture(lines, argc, argv, settings.captureFile);
+        SetScrollbackRows(settings.scrollbackRows);
         for (int i = 0; i < 4; ++i) config.com[i] = lines.lines[i].get();
         config.serial = program == Program::RiloCommF ? pc::SerialHardware::Fossil : pc::SerialHardware::Uart;
     }
@@ -185,7 +202,8 @@ int RunProgram(Program program, int argc, char** argv, const std::function<void(
     // The PC must not outlive the lines behind its ports, nor its idle wait the descriptors.
     pc::SetIdleWaiter(nullptr);
     pc::PowerOn(pc::Config{});
-    lines = {};  // a serial device has its settings back before anything is told
+    SetSessionCapture(nullptr);
+    lines = {};  // a serial device has its settings back, and a capture is on the disk, before anything is told
     WriteLineMode(2, notes);
     return status;
 }

@@ -26,10 +26,12 @@
 
 #include "host/boot.h"
 #include "host/cp437.h"
+#include "host/line_capture.h"
 #include "host/present_colours.h"
 #include "host/present_frame.h"
 #include "host/present_keys.h"
 #include "host/present_pointer.h"
+#include "host/present_scrollback.h"
 #include "host/terminal_input.h"
 #include "pc/clock.h"
 #include "pc/cpu.h"
@@ -68,6 +70,14 @@ constexpr uint64_t kBusyReadIntervalUs = 20'000;
 constexpr uint64_t kStatusIntervalUs = 250'000;
 // How long the terminal may take to tell its palette at the start.
 constexpr int kPaletteAnswerMs = 500;
+constexpr size_t kWheelRows = 3;  // rows a notch of the mouse wheel moves the look back
+
+// The keys that serve the presenter's own features; by the programs' rules they send nothing.
+constexpr uint8_t kPageUpScan = 0x49, kPageDownScan = 0x51;
+constexpr BiosKey kAltCKey{0x00, 0x2E};
+constexpr BiosKey kAltHKey{0x00, 0x23};
+
+size_t scrollbackRows = 0;
 
 // Mouse reports of every motion (so the pointer follows), in the SGR form that has no 223-column limit.
 constexpr std::string_view kMouseOn = "\033[?1003h\033[?1006h";
@@ -151,9 +161,11 @@ std::map<int, std::string> AskPalette() {
     return palette;
 }
 
+void OnTouch();
+
 class Presenter final : public pc::Device {
 public:
-    explicit Presenter(StatusSource status) : status_(std::move(status)) {}
+    explicit Presenter(StatusSource status) : status_(std::move(status)), scrollback_(scrollbackRows) {}
 
     bool Start() {
         if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
@@ -182,6 +194,7 @@ public:
         running_ = true;
         Enter();
         pc::AttachDevice(this);
+        pc::SetTouchWatcher(OnTouch);
         WatchFd(STDIN_FILENO);
         return true;
     }
@@ -189,6 +202,7 @@ public:
     void Stop() {
         if (!running_) return;
         pc::DetachDevice(this);
+        pc::SetTouchWatcher(nullptr);
         UnwatchFd(STDIN_FILENO);
         if (!suspended_) Leave();
         running_ = false;
@@ -230,6 +244,7 @@ public:
                 delivered = ReadTerminal(nowUs) || delivered;
             }
             if (TakeWindowChange()) Resize();
+            WatchScrolls(true);
             CaptureFrame(polled_);
             if (polled_ != current_) current_ = polled_, lastChangeUs_ = nowUs;
             if (nowUs >= nextStatusUs_ && status_) {
@@ -267,8 +282,38 @@ public:
     }
 
     bool Running() const { return running_; }
+    void WatchTouch() { WatchScrolls(false); }
 
 private:
+    // Rows leave the screen's top whenever it scrolls, by whatever means: at every step of the
+    // PC's service (a burst's scrolls come a few bytes apart) the top row is compared with the
+    // last look at video memory, a cheap test; where it differs, and at every poll, the whole
+    // buffer is, and the rows that went are kept. In between, the look takes the cursor's row
+    // and the one above it, where a host's text goes.
+    void WatchScrolls(bool poll) {
+        if (scrollback_.Capacity() == 0 || suspended_) return;
+        if (poll || !video_) video_ = pc::video::Memory(pc::video::ShownSegment());
+        if (!video_) return;
+        if (!poll && std::memcmp(video_, looked_.data(), kRowBytes) == 0) {
+            // The rows the host is writing are kept fresh, so that they match once they move up.
+            const int row = std::clamp(pc::video::CursorRow0(), 1, pc::video::kRows - 1);
+            std::memcpy(looked_.data() + (row - 1) * kRowBytes, video_ + (row - 1) * kRowBytes, 2 * kRowBytes);
+            return;
+        }
+        const int gone = RowsScrolledUp(looked_.data(), video_);
+        for (int row = 0; row < gone; ++row) scrollback_.Add(looked_.data() + row * kRowBytes);
+        if (back_ > 0) back_ = std::min(back_ + static_cast<size_t>(gone), scrollback_.Size());  // the view stays put
+        std::memcpy(looked_.data(), video_, looked_.size());
+    }
+
+    // Moves the look back by `rows` (up: positive); at 0 the live screen shows again.
+    void LookBack(long rows) {
+        const long back = std::clamp(static_cast<long>(back_) + rows, 0L, static_cast<long>(scrollback_.Size()));
+        if (static_cast<size_t>(back) == back_) return;
+        back_ = static_cast<size_t>(back);
+        fullRedraw_ = true;
+    }
+
     uint64_t DrawDueUs() const {
         const uint64_t settled = std::max(lastChangeUs_ + kSettledUs, lastDrawUs_ + kSettledDrawGapUs);
         return std::min(lastDrawUs_ + frameIntervalUs_, settled);
@@ -350,6 +395,11 @@ private:
             if (const auto* key = std::get_if<BiosKey>(&event)) {
                 TakeKey(*key);
             } else if (const auto* report = std::get_if<MouseReport>(&event); report && mouse_ && shownRows_ > 0) {
+                if (report->wheel != 0) {
+                    if (notice_.empty() && !help_) LookBack(-report->wheel * static_cast<long>(kWheelRows));
+                    continue;
+                }
+                if (back_ > 0 || help_) continue;  // what shows is not the PC's screen: nothing to pick
                 const auto onScreen = ReportOnScreen(*report, topRow_, shownRows_, lastReport_);
                 if (!onScreen) continue;
                 lastReport_ = *onScreen;
@@ -363,15 +413,39 @@ private:
 
     // A key the user typed: queued for the BIOS, unless the screen cannot be seen (then only
     // Alt-X counts) or a notice is up (the key puts it away; Alt-X still leaves).
+    // Over the help screen or the look back, a key closes it and goes no further; Alt-X still
+    // leaves. PgUp and PgDn look back, Alt-C and Alt-H are the capture and the help: keys that
+    // send nothing by the programs' rules, so nothing the host sees changes.
     void TakeKey(const BiosKey& key) {
         if (shownRows_ == 0) {
             if (key == kAltXKey) keys_.Add(key);
             return;
         }
-        if (!notice_.empty()) {
+        if (!notice_.empty() || help_) {
             notice_.clear();
+            help_ = false;
             fullRedraw_ = true;
             if (key == kAltXKey) keys_.Add(key);
+            return;
+        }
+        const long page = std::max(shownRows_ - 1, 1);
+        if (key.character == 0 && key.scanCode == kPageUpScan) return LookBack(page);
+        if (key.character == 0 && key.scanCode == kPageDownScan) return LookBack(-page);
+        if (back_ > 0) {
+            LookBack(-static_cast<long>(back_));
+            if (key == kAltXKey) keys_.Add(key);
+            return;
+        }
+        if (key == kAltCKey) {
+            const std::string failed = ToggleSessionCapture();
+            if (!failed.empty()) Notice(failed);
+            nextStatusUs_ = 0;  // the status line tells it at once
+            return;
+        }
+        if (key == kAltHKey) {
+            help_ = true;
+            dirty_ = true;
+            if (status_) statusInfo_ = status_();
             return;
         }
         keys_.Add(key);
@@ -438,7 +512,9 @@ private:
             erase();
         }
         if (shownRows_ == 0) return DrawTooSmall();
-        if (fullRedraw_) {
+        if (back_ > 0) {
+            DrawLookingBack();
+        } else if (fullRedraw_) {
             for (int row = 0; row < pc::video::kRows; ++row) spans_.push_back({row, 0, pc::video::kColumns - 1});
         } else {
             DiffFrames(shown_, current_, spans_);
@@ -456,14 +532,53 @@ private:
             mvaddstr(pc::video::kRows, 0, text.c_str());
             attroff(A_REVERSE);
         }
+        if (help_) DrawHelp();
         if (!notice_.empty()) DrawNotice();
         statusDirty_ = false;
         fullRedraw_ = false;
         shown_ = current_;
         const int cursorRow = current_.cursorRow0 - topRow_;
-        SetCursor(current_.cursorVisible && cursorRow >= 0 && cursorRow < shownRows_);
+        SetCursor(back_ == 0 && !help_ && current_.cursorVisible && cursorRow >= 0 && cursorRow < shownRows_);
         move(std::clamp(cursorRow, 0, shownRows_ - 1), current_.cursorColumn0);
         refresh();
+    }
+
+    // The kept rows, then the live screen under them, from `back_` rows above the live top.
+    // Every cell is put at each draw: curses sends only those that changed.
+    void DrawLookingBack() {
+        const size_t kept = scrollback_.Size();
+        const size_t top = kept - back_;
+        std::array<uint8_t, kRowBytes> row{};
+        for (int r = 0; r < shownRows_; ++r) {
+            const size_t index = top + static_cast<size_t>(r);
+            const uint8_t* cells = current_.cells.data() + (index >= kept ? (index - kept) * kRowBytes : 0);
+            if (index < kept) scrollback_.Read(index, row.data()), cells = row.data();
+            for (int column = 0; column < pc::video::kColumns; ++column)
+                PutCell(r, column, cells[column * 2], cells[column * 2 + 1]);
+        }
+        const std::string marker = ScrollbackMarker(back_, kept);
+        attron(A_REVERSE | A_BOLD);
+        mvaddnstr(0, std::max(0, pc::video::kColumns - static_cast<int>(marker.size())), marker.c_str(),
+                  pc::video::kColumns);
+        attroff(A_REVERSE | A_BOLD);
+    }
+
+    // The help in a box over the PC's screen, as tall as its lines.
+    void DrawHelp() {
+        const std::vector<std::string> lines = HelpLines(statusInfo_);
+        const int width = std::min(COLS, pc::video::kColumns - 2);
+        const int height = std::min(static_cast<int>(lines.size()) + 2, shownRows_);
+        const int top = std::max(0, (shownRows_ - height) / 2), left = (COLS - width) / 2;
+        attron(A_REVERSE);
+        for (int r = 0; r < height; ++r) {
+            std::string text = r == 0 || r == height - 1 || r - 1 >= static_cast<int>(lines.size())
+                                   ? std::string()
+                                   : "  " + lines[static_cast<size_t>(r - 1)];
+            if (static_cast<int>(text.size()) > width) text.resize(static_cast<size_t>(width));
+            text.resize(static_cast<size_t>(width), ' ');
+            mvaddnstr(top + r, left, text.c_str(), width);
+        }
+        attroff(A_REVERSE);
     }
 
     void SetCursor(bool visible) {
@@ -487,6 +602,11 @@ private:
     BellPacer bells_;
     PointerFeed pointer_;
     MouseReport lastReport_{};
+    Scrollback scrollback_;
+    std::array<uint8_t, pc::video::kScreenBytes> looked_{};  // video memory at the last look for scrolls
+    const uint8_t* video_ = nullptr;  // the shown buffer, as the last poll found it
+    size_t back_ = 0;  // how many rows the view looks back; 0 the live screen
+    bool help_ = false;
     Frame current_, shown_;
     Frame polled_;  // video memory as the last poll found it
     std::vector<Span> spans_;
@@ -509,6 +629,8 @@ private:
 
 std::unique_ptr<Presenter> presenter;
 
+void OnTouch() { presenter->WatchTouch(); }
+
 }  // namespace
 
 bool StartPresenter(StatusSource status) {
@@ -524,6 +646,8 @@ void StopPresenter() {
     presenter->Stop();
     presenter.reset();
 }
+
+void SetScrollbackRows(size_t rows) { scrollbackRows = rows; }
 
 bool PresenterRunning() { return presenter && presenter->Running(); }
 void SuspendPresenter() {

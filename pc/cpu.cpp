@@ -48,6 +48,7 @@ std::vector<Device*> devices;
 constexpr unsigned kTouchesPerTick = 64;
 
 bool ticking = false;
+void (*touchWatcher)() = nullptr;
 uint64_t lastTickUs = UINT64_MAX;
 IdleWaiter idleWaiter;
 std::function<void()> loopStartHook;
@@ -161,6 +162,7 @@ void SetIntVec(uint8_t vector, IsrEntry entry) { vectors[vector] = entry; }
 
 void detail::TickNow() {
     touchesSinceTick = 0;
+    if (touchWatcher) touchWatcher();
     if (TickDevices()) quietStreak = 0;
 }
 
@@ -192,6 +194,7 @@ void AttachDevice(Device* device) {
 void DetachDevice(Device* device) { devices.erase(std::remove(devices.begin(), devices.end(), device), devices.end()); }
 
 void DetachAllDevices() { devices.clear(); }
+void SetTouchWatcher(void (*watcher)()) { touchWatcher = watcher; }
 
 bool InputWanted(const SerialLine& line) {
     for (const Device* d : devices)
@@ -230,6 +233,7 @@ void ResetCpu() {
     for (auto& s : softwareInterrupts) s = nullptr;
     detail::plainInterrupts.fill(nullptr);
     devices.clear();
+    touchWatcher = nullptr;
     quietStreak = 0;
     loopStartHook = nullptr;
     loopStarted = false;
