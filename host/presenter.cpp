@@ -302,13 +302,17 @@ private:
         }
         const int gone = RowsScrolledUp(looked_.data(), video_);
         for (int row = 0; row < gone; ++row) scrollback_.Add(looked_.data() + row * kRowBytes);
-        if (back_ > 0) back_ = std::min(back_ + static_cast<size_t>(gone), scrollback_.Size());  // the view stays put
+        if (back_ > 0) back_ = std::min(back_ + static_cast<size_t>(gone), MostBack());  // the view stays put
         std::memcpy(looked_.data(), video_, looked_.size());
     }
 
+    // The rows above the live view's top: those kept, and in a window of 24 rows the PC's first
+    // row while the view leaves it out.
+    size_t MostBack() const { return scrollback_.Size() + static_cast<size_t>(topRow_); }
+
     // Moves the look back by `rows` (up: positive); at 0 the live screen shows again.
     void LookBack(long rows) {
-        const long back = std::clamp(static_cast<long>(back_) + rows, 0L, static_cast<long>(scrollback_.Size()));
+        const long back = std::clamp(static_cast<long>(back_) + rows, 0L, static_cast<long>(MostBack()));
         if (static_cast<size_t>(back) == back_) return;
         back_ = static_cast<size_t>(back);
         fullRedraw_ = true;
@@ -543,11 +547,11 @@ private:
         refresh();
     }
 
-    // The kept rows, then the live screen under them, from `back_` rows above the live top.
+    // The kept rows, then the live screen under them, from `back_` rows above the live view's top.
     // Every cell is put at each draw: curses sends only those that changed.
     void DrawLookingBack() {
         const size_t kept = scrollback_.Size();
-        const size_t top = kept - back_;
+        const size_t top = MostBack() - back_;
         std::array<uint8_t, kRowBytes> row{};
         for (int r = 0; r < shownRows_; ++r) {
             const size_t index = top + static_cast<size_t>(r);
@@ -556,7 +560,7 @@ private:
             for (int column = 0; column < pc::video::kColumns; ++column)
                 PutCell(r, column, cells[column * 2], cells[column * 2 + 1]);
         }
-        const std::string marker = ScrollbackMarker(back_, kept);
+        const std::string marker = ScrollbackMarker(back_, MostBack());
         attron(A_REVERSE | A_BOLD);
         mvaddnstr(0, std::max(0, pc::video::kColumns - static_cast<int>(marker.size())), marker.c_str(),
                   pc::video::kColumns);
@@ -605,7 +609,7 @@ private:
     Scrollback scrollback_;
     std::array<uint8_t, pc::video::kScreenBytes> looked_{};  // video memory at the last look for scrolls
     const uint8_t* video_ = nullptr;  // the shown buffer, as the last poll found it
-    size_t back_ = 0;  // how many rows the view looks back; 0 the live screen
+    size_t back_ = 0;  // how many rows above the live view's top the view begins; 0 the live screen
     bool help_ = false;
     Frame current_, shown_;
     Frame polled_;  // video memory as the last poll found it
