@@ -72,11 +72,6 @@ constexpr uint64_t kStatusIntervalUs = 250'000;
 constexpr int kPaletteAnswerMs = 500;
 constexpr size_t kWheelRows = 3;  // rows a notch of the mouse wheel moves the look back
 
-// The keys that serve the presenter's own features; by the programs' rules they send nothing.
-constexpr uint8_t kPageUpScan = 0x49, kPageDownScan = 0x51;
-constexpr BiosKey kAltCKey{0x00, 0x2E};
-constexpr BiosKey kAltHKey{0x00, 0x23};
-
 size_t scrollbackRows = 0;
 
 // Mouse reports of every motion (so the pointer follows), in the SGR form that has no 223-column limit.
@@ -433,8 +428,8 @@ private:
             return;
         }
         const long page = std::max(shownRows_ - 1, 1);
-        if (key.character == 0 && key.scanCode == kPageUpScan) return LookBack(page);
-        if (key.character == 0 && key.scanCode == kPageDownScan) return LookBack(-page);
+        if (key.character == 0 && key.scanCode == pc::keyboard::scan::kPageUp) return LookBack(page);
+        if (key.character == 0 && key.scanCode == pc::keyboard::scan::kPageDown) return LookBack(-page);
         if (back_ > 0) {
             LookBack(-static_cast<long>(back_));
             if (key == kAltXKey) keys_.Add(key);
