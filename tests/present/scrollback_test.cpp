@@ -1,12 +1,16 @@
 // Rows that leave the PC screen's top: how a scroll is seen in video memory, and how they are kept.
 #include "host/present_scrollback.h"
 
+#include <stdlib.h>
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "host/settings.h"
 
 namespace host {
 namespace {
@@ -89,6 +93,34 @@ TEST(Scrollback, KeepsRowsWithTheirColoursAndDropsTheOldest) {
     Scrollback none(0);
     none.Add(rows[0].data());
     EXPECT_EQ(none.Size(), 0u);
+}
+
+TEST(ScrollbackSetting, TakesRowsFromNoneToAMillionAndRefusesTheRest) {
+    struct Case {
+        const char* value;
+        size_t rows;
+        bool refused;
+    };
+    for (const Case& c : {
+             Case{nullptr, kDefaultScrollbackRows, false},
+             Case{"0", 0, false},
+             Case{"250", 250, false},
+             Case{"1000000", 1'000'000, false},
+             Case{"1000001", kDefaultScrollbackRows, true},
+             Case{"99999999999999999999", kDefaultScrollbackRows, true},
+             Case{"-5", kDefaultScrollbackRows, true},
+             Case{"12 rows", kDefaultScrollbackRows, true},
+         }) {
+        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        if (c.value)
+            ::setenv("RILO_SCROLLBACK", c.value, 1);
+        else
+            ::unsetenv("RILO_SCROLLBACK");
+        const Settings s = ReadSettings();
+        EXPECT_EQ(s.scrollbackRows, c.rows);
+        EXPECT_EQ(s.refused.size(), c.refused ? 1u : 0u);
+    }
+    ::unsetenv("RILO_SCROLLBACK");
 }
 
 }  // namespace
