@@ -18,15 +18,25 @@ bool BlankRow(const uint8_t* row) {
 
 }  // namespace
 
-int RowsScrolledUp(const uint8_t* before, const uint8_t* after) {
+int RowsScrolledUp(const uint8_t* before, const uint8_t* after, bool cursorStayedOnLastRow) {
     if (std::memcmp(before, after, kRowBytes) == 0) return 0;  // the top row stayed: no scroll
     for (int shift = 1; shift < kRows - 1; ++shift) {
-        bool same = true, shown = false;
-        for (int row = 0; row < kRows - 1 - shift && same; ++row) {
-            same = std::memcmp(RowAt(after, row), RowAt(before, row + shift), kRowBytes) == 0;
-            shown = shown || !BlankRow(RowAt(after, row));
+        const int compared = kRows - 1 - shift;
+        // A host may have written a row or two away from the cursor since the last look; the new
+        // top row must match, or a changed top row over rows alike would pass for a scroll.
+        if (std::memcmp(after, RowAt(before, shift), kRowBytes) != 0) continue;
+        const int allowed = compared / 4;
+        int differing = 0, shown = BlankRow(after) ? 0 : 1;
+        for (int row = 1; row < compared && differing <= allowed; ++row) {
+            if (std::memcmp(RowAt(after, row), RowAt(before, row + shift), kRowBytes) != 0)
+                ++differing;
+            else if (!BlankRow(RowAt(after, row)))
+                ++shown;
         }
-        if (same && shown) return shift;
+        if (differing > allowed) continue;
+        // Rows that match must far outweigh those that do not; blank ones count only where the
+        // cursor stayed on the last row.
+        if (shown > 2 * differing || (differing == 0 && cursorStayedOnLastRow)) return shift;
     }
     return 0;
 }

@@ -13,9 +13,11 @@ constexpr size_t kRowBytes = pc::video::kColumns * 2;  // one row of cells: char
 
 // How many rows the screen moved up from text buffer `before` to `after`: the smallest shift
 // under which the rows still on the screen are the same rows, leaving out the bottom two (the
-// row being written, and the row that was). 0 when no shift fits, or nothing but blank rows
-// would show it: the same screen, a new board page, a cleared screen.
-int RowsScrolledUp(const uint8_t* before, const uint8_t* after);
+// row being written, and the row that was), and a few that the host wrote since `before` was
+// taken where far more match. 0 when no shift fits: the same screen, a new board page, a
+// cleared screen. Blank rows alone do not show a scroll (a screen cleared looks the same),
+// unless the cursor stayed on the last row, where every scroll leaves it.
+int RowsScrolledUp(const uint8_t* before, const uint8_t* after, bool cursorStayedOnLastRow = false);
 
 class Scrollback {
 public:

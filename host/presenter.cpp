@@ -289,13 +289,16 @@ private:
         if (scrollback_.Capacity() == 0 || suspended_) return;
         if (poll || !video_) video_ = pc::video::Memory(pc::video::ShownSegment());
         if (!video_) return;
+        const int cursorRow = pc::video::CursorRow0();
+        const bool onLastRow = cursorRow == pc::video::kRows - 1 && lookedOnLastRow_;
+        lookedOnLastRow_ = cursorRow == pc::video::kRows - 1;
         if (!poll && std::memcmp(video_, looked_.data(), kRowBytes) == 0) {
             // The rows the host is writing are kept fresh, so that they match once they move up.
-            const int row = std::clamp(pc::video::CursorRow0(), 1, pc::video::kRows - 1);
+            const int row = std::clamp(cursorRow, 1, pc::video::kRows - 1);
             std::memcpy(looked_.data() + (row - 1) * kRowBytes, video_ + (row - 1) * kRowBytes, 2 * kRowBytes);
             return;
         }
-        const int gone = RowsScrolledUp(looked_.data(), video_);
+        const int gone = RowsScrolledUp(looked_.data(), video_, onLastRow);
         for (int row = 0; row < gone; ++row) scrollback_.Add(looked_.data() + row * kRowBytes);
         if (back_ > 0) back_ = std::min(back_ + static_cast<size_t>(gone), MostBack());  // the view stays put
         std::memcpy(looked_.data(), video_, looked_.size());
@@ -604,6 +607,7 @@ private:
     Scrollback scrollback_;
     std::array<uint8_t, pc::video::kScreenBytes> looked_{};  // video memory at the last look for scrolls
     const uint8_t* video_ = nullptr;  // the shown buffer, as the last poll found it
+    bool lookedOnLastRow_ = false;  // the cursor was on the last row at the last look
     size_t back_ = 0;  // how many rows above the live view's top the view begins; 0 the live screen
     bool help_ = false;
     Frame current_, shown_;

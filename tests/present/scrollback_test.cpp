@@ -39,12 +39,19 @@ TEST(ScrollSeen, ByTheShiftUnderWhichTheRowsStillShownMatch) {
         const char* what;
         Screen before, after;
         int rows;
+        bool cursorStayedOnLastRow = false;
     };
     Screen cleared = Lines(0, 0);
     Screen topOnly = Lines(0, 0);
     PutRow(topOnly, 0, "menu");
     Screen topWritten = Lines(1);
     PutRow(topWritten, 0, "line 1 and more");
+    Screen writtenAbove = Lines(4);  // row 12 was written after the look, then three rows scrolled
+    PutRow(writtenAbove, 8, "line 12, and more written later");
+    Screen box = Lines(0, 0), boxRetitled = Lines(0, 0);  // rows alike under a top row rewritten
+    for (int r = 1; r < 25; ++r) PutRow(box, r, "\xba      \xba", 0x1F), PutRow(boxRetitled, r, "\xba      \xba", 0x1F);
+    PutRow(box, 0, "Title");
+    PutRow(boxRetitled, 0, "Another title");
     Screen page = Lines(0, 0);
     for (int r = 0; r < 25; ++r) PutRow(page, r, std::string(80, static_cast<char>(0xB0 + r % 3)), 0x1E);
     for (const Case& c : {
@@ -54,13 +61,19 @@ TEST(ScrollSeen, ByTheShiftUnderWhichTheRowsStillShownMatch) {
              Case{"a row finished, then scrolled", Lines(1, 24, "line 2"), Lines(2, 23, "line 26 partly"), 1},
              Case{"three rows at once", Lines(1), Lines(4), 3},
              Case{"twenty-three rows at once", Lines(1), Lines(24), 23},
+             Case{"a row written since the look", Lines(1), writtenAbove, 3},
              Case{"a cleared screen", Lines(1), cleared, 0},
              Case{"a cleared screen that held one row", topOnly, cleared, 0},
              Case{"a board page", Lines(1), page, 0},
+             Case{"a new top row over rows alike", box, boxRetitled, 0},
              Case{"the top row written over", Lines(1), topWritten, 0},
              Case{"text on a cleared screen", cleared, topOnly, 0},
+             // Blank lines that push the last text off: told from a clear by the cursor, which
+             // a clear sends home and every scroll leaves on the last row.
+             Case{"blank lines after the last text", Lines(1, 7), cleared, 7, true},
+             Case{"a clear after the last text", Lines(1, 7), cleared, 0, false},
          }) {
-        EXPECT_EQ(RowsScrolledUp(c.before.data(), c.after.data()), c.rows) << c.what;
+        EXPECT_EQ(RowsScrolledUp(c.before.data(), c.after.data(), c.cursorStayedOnLastRow), c.rows) << c.what;
     }
 }
 
