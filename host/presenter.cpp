@@ -283,19 +283,23 @@ private:
     // Rows leave the screen's top whenever it scrolls, by whatever means: at every step of the
     // PC's service (a burst's scrolls come a few bytes apart) the top row is compared with the
     // last look at video memory, a cheap test; where it differs, and at every poll, the whole
-    // buffer is, and the rows that went are kept. In between, the look takes the cursor's row
-    // and the one above it, where a host's text goes.
+    // buffer is, and the rows that went are kept. In between, the look takes the rows the
+    // cursor went over, where a host's text goes.
     void WatchScrolls(bool poll) {
         if (scrollback_.Capacity() == 0 || suspended_) return;
         if (poll || !video_) video_ = pc::video::Memory(pc::video::ShownSegment());
         if (!video_) return;
-        const int cursorRow = pc::video::CursorRow0();
-        const bool onLastRow = cursorRow == pc::video::kRows - 1 && lookedOnLastRow_;
-        lookedOnLastRow_ = cursorRow == pc::video::kRows - 1;
+        constexpr int kLastRow = pc::video::kRows - 1;
+        const int cursorRow = std::clamp(pc::video::CursorRow0(), 0, kLastRow);
+        const bool onLastRow = cursorRow == kLastRow && lookedCursorRow_ == kLastRow;
+        const int passed = std::max(std::min(cursorRow, lookedCursorRow_) - 1, 0);
+        const int reached = std::max(cursorRow, lookedCursorRow_);
+        lookedCursorRow_ = cursorRow;
         if (!poll && std::memcmp(video_, looked_.data(), kRowBytes) == 0) {
-            // The rows the host is writing are kept fresh, so that they match once they move up.
-            const int row = std::clamp(cursorRow, 1, pc::video::kRows - 1);
-            std::memcpy(looked_.data() + (row - 1) * kRowBytes, video_ + (row - 1) * kRowBytes, 2 * kRowBytes);
+            // The rows the host wrote since the last look, from the row above where the cursor
+            // was to where it is, are kept fresh, so that they match once they move up.
+            std::memcpy(looked_.data() + passed * kRowBytes, video_ + passed * kRowBytes,
+                        static_cast<size_t>(reached - passed + 1) * kRowBytes);
             return;
         }
         const int gone = RowsScrolledUp(looked_.data(), video_, onLastRow);
@@ -607,7 +611,7 @@ private:
     Scrollback scrollback_;
     std::array<uint8_t, pc::video::kScreenBytes> looked_{};  // video memory at the last look for scrolls
     const uint8_t* video_ = nullptr;  // the shown buffer, as the last poll found it
-    bool lookedOnLastRow_ = false;  // the cursor was on the last row at the last look
+    int lookedCursorRow_ = 0;  // the cursor's row at the last look
     size_t back_ = 0;  // how many rows above the live view's top the view begins; 0 the live screen
     bool help_ = false;
     Frame current_, shown_;

@@ -183,6 +183,25 @@ scrollback_pages_back)
   done
   [[ $(cat "$work/host.log") == "y" ]] || fail "the scrollback's keys reached the host: $(od -c "$work/host.log")"
   ;;
+scrollback_every_kind_of_scroll)
+  with_boards
+  # A clear first (the banner's screen is not kept), three rows at the top, the screen filled to
+  # row 25; then a line feed there, a write past column 80 and a tab's new line each scroll one.
+  {
+    echo 'send \e[2J\e[Htop A\r\ntop B\r\ntop C\r\n'
+    for i in $(seq 4 24); do printf 'send filler %02d\\r\\n\n' "$i"; done
+    echo 'send \n\e[25;75H123456X\e[25;75H\t\e[10;30HALL SCROLLED'
+    echo 'hold'
+  } | host_script
+  run "$(host_line)" 1 57600
+  wait_for "ALL SCROLLED"
+  tmux_ send-keys -t t PPage
+  wait_for "Scrollback: 3 of 3 rows back"
+  rows=$(screen)
+  [[ $(sed -n 1p <<<"$rows") == "top A "* && $(sed -n 2p <<<"$rows") == "top B" && $(sed -n 3p <<<"$rows") == "top C" ]] ||
+    fail "the three rows that scrolled off are not the scrollback, in order"
+  [[ $(sed -n 4p <<<"$rows") == "filler 04" ]] || fail "the live screen does not follow the scrollback"
+  ;;
 capture_byte_for_byte)
   with_boards
   # Every byte the host sends, the controls, NUL, EOF (1Ah) and FFh among them.
