@@ -74,14 +74,18 @@ PlainText plainLines;
 void WritePlainLines(std::string_view text) { WriteFully(1, plainLines.Translate(text)); }
 
 // The program's own port carries the session: its line is the one a capture records.
-void WrapForCapture(LineSet& lines, int argc, char** argv, const std::string& captureFile) {
+// The PC's port is wired to the capture, which passes everything on to the line itself; the
+// line set keeps the line, so what it tells after the run is the line's own.
+std::unique_ptr<CapturingLine> CaptureSession(LineSet& lines, int argc, char** argv, const std::string& captureFile,
+                                              std::array<pc::SerialLine*, 4>& ports) {
     const int port = argc > 1 ? std::atoi(argv[1]) : 0;
-    if (port < 1 || port > 4 || !lines.lines[port - 1]) return;
-    auto line = std::make_unique<CapturingLine>(std::move(lines.lines[port - 1]));
+    if (port < 1 || port > 4 || !lines.lines[port - 1]) return nullptr;
+    auto capture = std::make_unique<CapturingLine>(*lines.lines[port - 1]);
     std::string error;
-    if (!captureFile.empty() && !line->Start(captureFile, error)) WriteLineMode(2, "RILO_CAPTURE: " + error + "\n");
-    SetSessionCapture(line.get());
-    lines.lines[port - 1] = std::move(line);
+    if (!captureFile.empty() && !capture->Start(captureFile, error)) WriteLineMode(2, "RILO_CAPTURE: " + error + "\n");
+    SetSessionCapture(capture.get());
+    ports[port - 1] = capture.get();
+    return capture;
 }
 
 std::vector<int> watched;
@@ -142,6 +146,7 @@ bool TakeFdReady(int fd) { return std::erase(readyFds, fd) > 0; }
 int RunProgram(Program program, int argc, char** argv, const std::function<void()>& body) {
     const Settings settings = ReadSettings();
     LineSet lines;
+    std::unique_ptr<CapturingLine> capture;  // the session's capture, over the program's port
     pc::Config config;
     config.monochrome = settings.monochrome;
     config.mouse = settings.mouse;
@@ -150,9 +155,9 @@ int RunProgram(Program program, int argc, char** argv, const std::function<void(
     if (program != Program::Rilomain) {
         for (const std::string& refused : settings.refused) WriteLineMode(2, refused + "\n");
         lines = OpenLines(settings);
-        WrapForCapture(lines, argc, argv, settings.captureFile);
         SetScrollbackRows(settings.scrollbackRows);
         for (int i = 0; i < 4; ++i) config.com[i] = lines.lines[i].get();
+        capture = CaptureSession(lines, argc, argv, settings.captureFile, config.com);
         config.serial = program == Program::RiloCommF ? pc::SerialHardware::Fossil : pc::SerialHardware::Uart;
     }
     pc::PowerOn(config);
@@ -203,6 +208,7 @@ int RunProgram(Program program, int argc, char** argv, const std::function<void(
     pc::SetIdleWaiter(nullptr);
     pc::PowerOn(pc::Config{});
     SetSessionCapture(nullptr);
+    capture.reset();  // on the disk
     lines = {};  // a serial device has its settings back, and a capture is on the disk, before anything is told
     WriteLineMode(2, notes);
     return status;

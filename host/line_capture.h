@@ -1,8 +1,8 @@
 // The capture of a session: every byte the port takes off its line, appended to a file exactly
-// as the program receives it, so that the file replays through our own renderer. A line is
-// wrapped once at start; the capture itself starts and stops during the run (RILO_CAPTURE, Alt-C).
+// as the program receives it, so that the file replays through our own renderer. It stands
+// between the port and its line from the start; the capture itself starts and stops during the
+// run (RILO_CAPTURE, Alt-C).
 #pragma once
-#include <memory>
 #include <string>
 
 #include "pc/serial_line.h"
@@ -11,7 +11,7 @@ namespace host {
 
 class CapturingLine final : public pc::SerialLine {
 public:
-    explicit CapturingLine(std::unique_ptr<pc::SerialLine> line) : line_(std::move(line)) {}
+    explicit CapturingLine(pc::SerialLine& line) : line_(&line) {}
     ~CapturingLine() override { Stop(); }
 
     // Appends from now on to `path` (made when missing); false with `error` set when it cannot.
@@ -40,7 +40,7 @@ private:
     void Keep(const uint8_t* bytes, size_t n);
     void Flush();
 
-    std::unique_ptr<pc::SerialLine> line_;
+    pc::SerialLine* line_;  // the port's own line, which outlives the capture
     int fd_ = -1;
     std::string path_;
     std::string pending_;  // taken bytes not yet written: one write for many bytes

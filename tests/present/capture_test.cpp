@@ -45,8 +45,8 @@ struct CaptureTest : testing::Test {
 };
 
 TEST_F(CaptureTest, TheFileHoldsWhatThePortTookByteForByteAndNothingElse) {
-    auto fake = std::make_unique<FakeLine>();
-    FakeLine* far = fake.get();
+    FakeLine fake;
+    FakeLine* far = &fake;
     // Every byte value, the telnet IAC and DOS's end-of-file among them.
     for (int round = 0; round < 3; ++round)
         for (int b = 0; b < 256; ++b) far->bytes.push_back(static_cast<uint8_t>(b));
@@ -54,7 +54,7 @@ TEST_F(CaptureTest, TheFileHoldsWhatThePortTookByteForByteAndNothingElse) {
     {
         std::ofstream(path, std::ios::binary) << "kept";  // a capture appends
     }
-    CapturingLine line(std::move(fake));
+    CapturingLine line(fake);
     std::string error;
     uint8_t block[300];
     line.TakeBytes(block, 10);  // before the capture: not in it

@@ -39,7 +39,7 @@ TEST(TooSmall, SaysWhatIsNeededAndThatAltXLeavesInTheWindowsWidth) {
 }
 
 TEST(StatusLine, KeepsPortCarrierAndKeysWholeAndShortensTheLine) {
-    const std::string fixed = " COM1  carrier | Alt-H help  Alt-J shell  Alt-X exit | ";
+    const std::string fixed = " COM1  carrier  |  Alt-J shell  Alt-X exit  |  ";
     // Room to spare: padded to the width.
     EXPECT_EQ(StatusLineText({"COM1", "exec:./demohost", true}, 100),
               fixed + "exec:./demohost" + std::string(100 - fixed.size() - 15, ' '));
@@ -49,11 +49,11 @@ TEST(StatusLine, KeepsPortCarrierAndKeysWholeAndShortensTheLine) {
     // One too many: the end gives way to an ellipsis, in the same columns.
     const std::string text = StatusLineText({"COM1", "telnet:" + std::string(80, 'b') + ":23", true}, 80);
     EXPECT_EQ(text, fixed + "telnet:" + std::string(80 - fixed.size() - 8, 'b') + "\u2026");
-    EXPECT_EQ(StatusLineText({"COM2", "", false}, 80).substr(0, 19), " COM2  no carrier |");
+    EXPECT_EQ(StatusLineText({"COM2", "", false}, 80).substr(0, 20), " COM2  no carrier  |");
     EXPECT_NE(StatusLineText({"COM2", "", false}, 80).find("nothing on the port"), std::string::npos);
     // A capture that runs is told beside the carrier.
-    EXPECT_EQ(StatusLineText({"COM1", "tcp:bbs:23", true, "capture-20261220-101500.ans"}, 80).substr(0, 28),
-              " COM1  carrier  capturing | ");
+    EXPECT_EQ(StatusLineText({"COM1", "tcp:bbs:23", true, "capture-20261220-101500.ans"}, 80).substr(0, 30),
+              " COM1  carrier  capturing  |  ");
 }
 
 TEST(HelpScreen, TellsTheKeysThePortTheCaptureAndTheBoardFile) {
