@@ -47,6 +47,7 @@ constexpr unsigned kTouchesPerTick = 64;
 
 unsigned touchesPerTick = 1;
 bool ticking = false;
+void (*touchWatcher)() = nullptr;
 uint64_t lastTickUs = UINT64_MAX;
 IdleWaiter idleWaiter;
 uint64_t idleWaits = 0;
@@ -166,6 +167,7 @@ void SetIntVec(uint8_t vector, IsrEntry entry) { vectors[vector] = entry; }
 
 void detail::TickNow() {
     nextTickTouch = touches + touchesPerTick;
+    if (touchWatcher) touchWatcher();
     if (TickDevices()) NoteWork();
 }
 
@@ -197,6 +199,7 @@ void AttachDevice(Device* device) {
 void DetachDevice(Device* device) { devices.erase(std::remove(devices.begin(), devices.end(), device), devices.end()); }
 
 void DetachAllDevices() { devices.clear(); }
+void SetTouchWatcher(void (*watcher)()) { touchWatcher = watcher; }
 
 bool InputWanted(const SerialLine& line) {
     for (const Device* d : devices)
@@ -237,6 +240,7 @@ void ResetCpu() {
     for (auto& s : softwareInterrupts) s = nullptr;
     detail::plainInterrupts.fill(nullptr);
     devices.clear();
+    touchWatcher = nullptr;
     NoteWork();
     loopStartHook = nullptr;
     loopStarted = false;
