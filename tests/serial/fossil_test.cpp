@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "host/line_scripted.h"
 #include "pc/cpu.h"
 #include "pc/fossil.h"
 #include "pc/machine.h"
+#include "tests/support/scripted_line.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ struct Call {
 };
 
 struct FossilTest : ::testing::Test {
-    host::ScriptedLine com1, com4;
+    rilo_test::ScriptedLine com1, com4;
     std::vector<Call> calls;
 
     void SetUp() override {

@@ -3,16 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include "host/line_scripted.h"
 #include "pc/machine.h"
 #include "port_script.h"
+#include "tests/support/scripted_line.h"
 
 namespace {
 
 using rilo_test::RunPortScript;
 
 struct Uart8250Test : ::testing::Test {
-    host::ScriptedLine line;
+    rilo_test::ScriptedLine line;
     void SetUp() override { pc::PowerOn({.com = {&line, nullptr, nullptr, nullptr}, .virtualClock = true}); }
 };
 

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "host/line_scripted.h"
 #include "pc/clock.h"
 #include "pc/cpu.h"
 #include "pc/machine.h"
@@ -18,6 +17,7 @@
 #include "pc/program.h"
 #include "pc/uart8250.h"
 #include "port_script.h"
+#include "tests/support/scripted_line.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ std::string Show(const std::vector<Access>& t) {
 void PreviousHandler() {}
 
 struct UartLinkTest : ::testing::Test {
-    host::ScriptedLine com1, com2;
+    rilo_test::ScriptedLine com1, com2;
     std::vector<Access> trace;
     std::function<void(const Access&)> onAccess;
 
@@ -58,7 +58,7 @@ struct UartLinkTest : ::testing::Test {
     void SetUp() override { PowerOn(); }
 
     // Lets the PC run, as the terminal's idle loop does, until the line has nothing left.
-    void DrainLine(host::ScriptedLine& line) {
+    void DrainLine(rilo_test::ScriptedLine& line) {
         for (int guard = 0; guard < 1'000'000 && line.Pending() > 0; ++guard) pc::IdlePoint();
         pc::clock::AdvanceBy(100'000);
         pc::Service();
