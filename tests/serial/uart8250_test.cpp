@@ -183,9 +183,6 @@ TEST_F(Uart8250Test, LoopbackTurnsTransmitAndModemOutputsBack) {
     RunPortScript(line, {"out 3FC 1F", "out 3F8 5A", "sent", "in 3FD 61", "in 3F8 5A", "in 3FE F0"});
 }
 
-}  // namespace
-namespace {
-
 // COM1's registers: RBR/THR 3F8, IER 3F9, IIR 3FA, LCR 3FB, MCR 3FC, LSR 3FD, MSR 3FE, SCR 3FF.
 // The scripted line starts with CTS, DSR and DCD on and RI off. In loopback (MCR bit 4) the
 // chip's outputs are its own inputs: that is how a test reaches an overrun and every change.
