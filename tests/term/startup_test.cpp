@@ -154,6 +154,31 @@ TEST_F(Startup, OptionsOnlyOneProgramKnowsAreIgnoredByTheOther) {
     }
 }
 
+// IRQx takes one digit naming a line of the first 8259 that a card can use, 2 to 7, for the
+// port being opened only; the timer's and keyboard's lines, 8 and 9, and any other form leave
+// the default.
+TEST_F(Startup, IrqOptionTakesLinesTwoToSevenForThePortBeingOpened) {
+    if (term::kFossil) GTEST_SKIP() << "RiloComm only";
+    dir.Write("BOARD.CLR", Board(1));
+    const struct {
+        const char* option;
+        int irq;  // COM2's line at OpenPort
+    } cases[] = {
+        {"IRQ0", 3}, {"IRQ1", 3}, {"IRQ2", 2}, {"IRQ3", 3},  {"IRQ4", 4},  {"IRQ5", 5}, {"IRQ6", 6},
+        {"IRQ7", 7}, {"IRQ8", 3}, {"IRQ9", 3}, {"IRQ12", 3}, {"IRQ55", 3}, {"IRQ", 3},  {"IRQA", 3},
+        {"IRQ/", 3}, {"IRQ:", 3}, {"irq5", 3}, {"IRQ 5", 3}, {"IRQ-5", 3},
+    };
+    for (const auto& c : cases) {
+        Script& s = Power();
+        s.HostBytes(1, kQuit);
+        EXPECT_EQ(Run({"2", "2400", c.option}).status, 0);
+        EXPECT_TRUE(Called("OpenPort(2,2400) irq " + std::to_string(c.irq))) << c.option;
+        EXPECT_EQ(serial::uart::PortIrq[1], 4) << c.option << ": the other ports keep theirs";
+        EXPECT_EQ(serial::uart::PortIrq[3], 4) << c.option;
+        EXPECT_EQ(serial::uart::PortIrq[4], 3) << c.option;
+    }
+}
+
 TEST_F(Startup, UartThatDoesNotAnswerEndsAfterTheBanner) {
     if (term::kFossil) GTEST_SKIP() << "RiloComm only";
     dir.Write("BOARD.CLR", Board(1));
