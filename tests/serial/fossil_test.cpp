@@ -62,6 +62,21 @@ TEST(FossilWithoutLines, NoDriverAnswers) {
     EXPECT_FALSE(link::OpenPort(0));
 }
 
+// Only the whole signature 1954h in AX counts as a driver: a resident program that answers
+// INT 14h with something else (a BIOS serial service, another driver) is not one.
+TEST(FossilWithoutLines, OnlyTheWholeSignatureIsADriver) {
+    for (const uint16_t ax : {0x1954, 0x1955, 0x1854, 0x0054, 0x1900, 0x5419}) {
+        SCOPED_TRACE(ax);
+        pc::PowerOn({.serial = pc::SerialHardware::Fossil, .virtualClock = true});
+        static uint16_t answer;
+        answer = ax;
+        pc::HookInterrupt(0x14, [](pc::Regs& r) {
+            if (r.AH() == 0x04) r.ax = answer;
+        });
+        EXPECT_EQ(link::OpenPort(0), ax == 0x1954);
+    }
+}
+
 TEST_F(FossilTest, RateCodes) {
     struct Case {
         uint32_t rate;
