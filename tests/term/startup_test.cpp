@@ -264,6 +264,29 @@ TEST_F(Startup, PagesAreWholeScreenImagesAndThePartialLastOneIsNeverShown) {
     EXPECT_TRUE(term::BoardInMemory);
 }
 
+// A board as large as the pool's largest free block is read whole and its file closed; one byte
+// more and the pages are read from the open file.
+TEST_F(Startup, ABoardThatFitsThePoolIsReadWholeAndItsFileClosed) {
+    auto boardOpen = [this] {
+        for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code ec;
+            if (std::filesystem::read_symlink(fd.path(), ec).filename() == "BOARD.CLR") return true;
+        }
+        return false;
+    };
+    for (const uint32_t size : {65536u, 65537u}) {
+        const std::string board = Board(16) + std::string(size - 64000, 'x');
+        dir.Write("BOARD.CLR", board);
+        Script& s = Power();
+        s.HostBytes(1, "\x1bM0");
+        s.HostBytes(2, kQuit);
+        EXPECT_EQ(Run({"1", "2400"}).status, 0);
+        EXPECT_EQ(term::BoardInMemory, size <= 65536) << size;
+        EXPECT_EQ(TakenBytes().back().screen, board.substr(0, 4000)) << size;
+        EXPECT_FALSE(boardOpen()) << size << ": closed by the load or by the shutdown";
+    }
+}
+
 TEST_F(Startup, DesqviewWindowIsTheScreenBufferAndIsAnnounced) {
     dir.Write("BOARD.CLR", Board(1));
     Script& s = Power({.desqview = true});
