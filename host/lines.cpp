@@ -1,6 +1,7 @@
 #include "host/lines.h"
 
 #include "host/line_exec.h"
+#include "host/line_modem.h"
 #include "host/line_serial.h"
 #include "host/line_tcp.h"
 #include "host/line_telnet.h"
@@ -28,6 +29,11 @@ std::unique_ptr<pc::SerialLine> OpenLine(const std::string& setting, std::string
     }
     if (StartsWith(setting, "exec:")) {
         auto line = OpenExecLine(setting.substr(5), error);
+        if (!line) error = setting + ": " + error;
+        return line;
+    }
+    if (setting == "modem" || StartsWith(setting, "modem:")) {
+        auto line = OpenModemLine(setting.size() > 5 ? setting.substr(6) : std::string(), terminalType, error);
         if (!line) error = setting + ": " + error;
         return line;
     }

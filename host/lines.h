@@ -11,7 +11,7 @@ namespace host {
 
 // The forms a RILO_COMn value takes, as the user is told them.
 inline constexpr const char* kLineForms =
-    "telnet:HOST:PORT, tcp:HOST:PORT, serial:/dev/DEVICE (or /dev/DEVICE) or exec:COMMAND";
+    "telnet:HOST:PORT, tcp:HOST:PORT, serial:/dev/DEVICE (or /dev/DEVICE), exec:COMMAND or modem[:OPTIONS]";
 
 struct LineSet {
     std::array<std::unique_ptr<pc::SerialLine>, 4> lines;

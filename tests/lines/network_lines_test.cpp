@@ -64,6 +64,7 @@ TEST(TcpLine, DroppingDtrHangsUp) {
 }
 
 TEST(Lines, UnreachableLinesLeaveNothingAndSayWhy) {
+    LoopbackServer busy;  // a port a modem cannot listen on
     int freePort;
     {
         LoopbackServer closed;
@@ -77,7 +78,9 @@ TEST(Lines, UnreachableLinesLeaveNothingAndSayWhy) {
         {"tcp:127.0.0.1", "HOST:PORT"},
         {"/dev/rilo-no-such-device", "No such file"},
         {"serial:/dev/null", "not a serial device"},
-        {"modem:5551212", "is not a line"},
+        {"fax:5551212", "is not a line"},
+        {"modem:listen=abc", "modem:listen=abc: expected listen=PORT or listen=ADDR:PORT"},
+        {"modem:book,listen=" + std::to_string(busy.Port()), "Address already in use"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setting);

@@ -2,13 +2,17 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 
 #include "tools/riloscreen/screen_image.h"
+#include "tools/riloscreen/terminal_view.h"
 
 namespace {
 
@@ -81,6 +85,144 @@ TEST_F(Riloscreen, RenderOfNothingIsABlankScreen) {
     std::string blank;
     for (int i = 0; i < 2000; ++i) blank += " \x07";
     EXPECT_EQ(Read("out.img"), blank);
+}
+
+TEST_F(Riloscreen, RenderStopsAtTheEndOfFileByteBeforeASauceRecord) {
+    Write("page.ans", std::string("\x1b[1;32mone\x1a\x1b[2Jtwo\r\nSAUCE00title") + std::string(100, ' '));
+    Write("text.ans", "\x1b[1;32mone");
+    ASSERT_EQ(Run("render text.ans -o text.img"), 0);
+    for (const std::string args : {"render page.ans -o page.img", "render -o page.img < page.ans"}) {
+        SCOPED_TRACE(args);
+        ASSERT_EQ(Run(args), 0);
+        EXPECT_EQ(Read("page.img"), Read("text.img"));
+    }
+}
+
+// What --crlf makes of line feeds, as the renderer then sees the text, and whether riloscreen
+// tells, without --crlf, that a file has lone ones.
+TEST_F(Riloscreen, CrlfReadsALoneLineFeedAsALineEnd) {
+    const struct {
+        const char* name;
+        std::string file;
+        std::string rendered;  // what the renderer gets with --crlf
+        bool told;
+    } cases[] = {
+        {"lone LF", "ab\ncd", "ab\r\ncd", true},
+        {"CR LF", "ab\r\ncd", "ab\r\ncd", false},
+        {"LF CR", "ab\n\rcd", "ab\r\n\rcd", true},
+        {"CR CR LF", "ab\r\r\ncd", "ab\r\r\ncd", false},
+        {"LF LF", "ab\n\ncd", "ab\r\n\r\ncd", true},
+        {"LF first", "\nab", "\r\nab", true},
+        {"LF at the end", "ab\n", "ab\r\n", true},
+        // Inside a sequence's parameters either byte ends it, shown as text, as without --crlf.
+        {"LF in a sequence", "\x1b[1\n;31mX", "\x1b[1\r\n;31mX", true},
+        {"LF of a SAUCE record", "ab\r\ncd\x1aSAUCE00\nnotes\n", "ab\r\ncd", false},
+        {"LF then SAUCE", "ab\ncd\x1a\nSAUCE00", "ab\r\ncd", true},
+        {"no LF", "\x1b[31mab", "\x1b[31mab", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string_view text = riloscreen::PageText(c.file);
+        EXPECT_EQ(riloscreen::LoneLineFeedsAsLineEnds(text), c.rendered);
+        EXPECT_EQ(riloscreen::LoneLineFeeds(text) != 0, c.told);
+
+        Write("page.ans", c.file);
+        Write("rendered.ans", c.rendered);
+        ASSERT_EQ(Run("render rendered.ans -o expected.img"), 0);
+        ASSERT_EQ(Run("render --crlf page.ans -o crlf.img"), 0);
+        EXPECT_EQ(err, "");
+        EXPECT_EQ(Read("crlf.img"), Read("expected.img"));
+        ASSERT_EQ(Run("board --crlf -o crlf.brd page.ans"), 0);
+        EXPECT_EQ(Read("crlf.brd"), Read("expected.img"));
+
+        for (const std::string args : {"render page.ans -o plain.img", "board -o plain.brd page.ans"}) {
+            ASSERT_EQ(Run(args), 0);
+            if (c.told)
+                EXPECT_EQ(err,
+                          "riloscreen: page.ans: line feeds without a carriage return keep the column and draw a "
+                          "staircase; --crlf reads them as line ends\n")
+                    << args;
+            else
+                EXPECT_EQ(err, "") << args;
+        }
+    }
+}
+
+TEST_F(Riloscreen, CrlfTurnsAStaircaseIntoLinesAndBoardTellsOnceForAllPages) {
+    Write("0.ans", "\x1b[0;1;36mtop\nmiddle\nbottom\n");
+    Write("1.ans", "plain\r\n");
+    Write("2.ans", "x\ny\n");
+    ASSERT_EQ(Run("board -o stairs.brd 0.ans 1.ans 2.ans"), 0);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("riloscreen: 0.ans and 1 more file: line feeds without"), std::string::npos) << err;
+    const std::string stairs = Read("stairs.brd");
+    EXPECT_EQ(Char(stairs, 4, 2), 'm');  // a line feed keeps the column
+    EXPECT_EQ(Char(stairs, 10, 3), 'b');
+    ASSERT_EQ(Run("render -o stdin.img < 2.ans"), 0);
+    EXPECT_NE(err.find("riloscreen: standard input: line feeds without"), std::string::npos) << err;
+
+    ASSERT_EQ(Run("board --crlf -o lines.brd 0.ans 1.ans 2.ans"), 0);
+    EXPECT_EQ(err, "");
+    const std::string lines = Read("lines.brd");
+    ASSERT_EQ(lines.size(), 12000u);
+    EXPECT_EQ(lines.substr(0, 6),
+              "t\x0b"
+              "o\x0b"
+              "p\x0b");
+    EXPECT_EQ(Char(lines, 1, 2), 'm');
+    EXPECT_EQ(Char(lines, 1, 3), 'b');
+    EXPECT_EQ(Char(lines.substr(8000), 1, 2), 'y');
+}
+
+// Real art with its CR LFs made lone LFs, as today's collections hold it: --crlf gives back the
+// very screen of the original, and without it riloscreen tells.
+TEST_F(Riloscreen, CrlfGivesRealArtWithLoneLineFeedsItsOwnScreen) {
+    const fs::path corpus = RILO_ART_CORPUS;
+    if (corpus.empty() || !fs::is_directory(corpus)) GTEST_SKIP() << "no art corpus here";
+    int files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
+        if (entry.path().extension() != ".ans") continue;
+        SCOPED_TRACE(entry.path().string());
+        std::ifstream f(entry.path(), std::ios::binary);
+        const std::string art{std::istreambuf_iterator<char>(f), {}};
+        std::string lone;
+        for (size_t i = 0; i < art.size(); ++i)
+            if (!(art[i] == '\r' && i + 1 < art.size() && art[i + 1] == '\n')) lone += art[i];
+        if (lone == art) continue;  // no CR LF to take apart
+        ++files;
+        Write("art.ans", art);
+        Write("lone.ans", lone);
+        ASSERT_EQ(Run("render art.ans -o art.img"), 0);
+        ASSERT_EQ(Run("render --crlf lone.ans -o crlf.img"), 0);
+        EXPECT_EQ(Read("crlf.img"), Read("art.img"));
+        ASSERT_EQ(Run("render lone.ans -o stairs.img"), 0);
+        EXPECT_NE(err.find("--crlf reads them as line ends"), std::string::npos);
+        EXPECT_NE(Read("stairs.img"), Read("art.img"));
+    }
+    EXPECT_GT(files, 0);
+}
+
+// A replay paced at N bits a second takes at least ten bits a byte, and draws what it draws
+// in the stream's order, ending with its last screen.
+TEST_F(Riloscreen, PlayPacesAtTheBitsPerSecondGiven) {
+    const std::string letters = "ABCDEFGHIJKL";
+    std::string stream;
+    for (const char letter : letters) stream += std::string("\x1b[1;1H") + letter;  // each over the last
+    Write("letters.cap", stream);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(Run("play letters.cap --bps 1000 </dev/null"), 0) << err;
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(elapsed, std::chrono::milliseconds(stream.size() * 10));  // 1,000 bits a second: 10 ms a byte
+    EXPECT_EQ(err, "");
+
+    // The letters drawn into the top-left cell, in the order drawn; one between two drawings is not.
+    std::string drawn;
+    const std::regex topLeft("\x1b\\[1;1H(?:\x1b\\[[0-9;]*m)?([A-Z])");
+    for (auto m = std::sregex_iterator(out.begin(), out.end(), topLeft); m != std::sregex_iterator(); ++m)
+        drawn += (*m)[1].str();
+    ASSERT_FALSE(drawn.empty()) << out;
+    EXPECT_TRUE(std::is_sorted(drawn.begin(), drawn.end())) << drawn;
+    EXPECT_EQ(drawn.back(), 'L') << drawn;
 }
 
 TEST_F(Riloscreen, BoardWritesPagesInOrderDroppingSauceAndMapsToMonochrome) {
@@ -165,6 +307,18 @@ TEST_F(Riloscreen, ClearErrors) {
         {"show short", 1, "holds no whole screen"},
         {"png one.img -o out.png --font missing.psf", 1, "cannot open font missing.psf"},
         {"png one.img -o no/such/dir/out.png", 1, "cannot write no/such/dir/out.png"},
+        {"play", 2, "play takes one capture file"},
+        {"play one.img one.img", 2, "play takes one capture file"},
+        {"play missing.cap", 1, "cannot read missing.cap: No such file or directory"},
+        {"play one.img --bps", 2, "--bps needs a number of bits per second"},
+        {"play one.img --bps fast", 2, "--bps must be a number of bits per second from 1 to 100000000, not 'fast'"},
+        {"play one.img --bps 0", 2, "not '0'"},
+        {"play one.img --bps -300", 2, "not '-300'"},
+        {"play one.img --bps 100000001", 2, "not '100000001'"},
+        {"play one.img --bps 9999999999", 2, "not '9999999999'"},
+        {"play one.img --crlf", 2, "unknown option --crlf"},
+        {"render one.img --bps 300 -o x", 2, "unknown option --bps"},
+        {"show one.img --crlf", 2, "unknown option --crlf"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
@@ -172,7 +326,50 @@ TEST_F(Riloscreen, ClearErrors) {
         EXPECT_NE(err.find(c.message), std::string::npos) << err;
     }
     EXPECT_EQ(Run("--help"), 0);
-    EXPECT_NE(out.find("riloscreen render [FILE] -o IMAGE"), std::string::npos);
+    EXPECT_NE(out.find("riloscreen render [--crlf] [FILE] -o IMAGE"), std::string::npos);
+    EXPECT_NE(out.find("riloscreen play FILE [--bps N]"), std::string::npos);
+}
+
+// The cells a replay sends its terminal: a host's scroll as the terminal's own scroll within
+// the 25 rows and the rows it brings in; other changes as the changed cells alone.
+TEST(TerminalUpdate, AScrollIsSentAsAScrollAndTheRowsItBringsIn) {
+    auto fill = [](host::Frame& frame, int row0, const std::string& text) {
+        for (int column = 0; column < 80; ++column) {
+            frame.cells[(row0 * 80 + column) * 2] = column < int(text.size()) ? text[column] : ' ';
+            frame.cells[(row0 * 80 + column) * 2 + 1] = 0x1E;
+        }
+    };
+    host::Frame last;
+    for (int row = 0; row < 25; ++row) fill(last, row, "row " + std::to_string(row) + " and its words");
+    for (const int by : {1, 4, 24}) {
+        SCOPED_TRACE(by);
+        host::Frame now = last;
+        for (int row = 0; row < 25; ++row)
+            row + by < 25 ? fill(now, row, "row " + std::to_string(row + by) + " and its words")
+                          : fill(now, row, "brought in " + std::to_string(row));
+        const std::string out = riloscreen::TerminalUpdate(last, now, {}, host::ColourDepth::Colours16, false);
+        const std::string scroll = "\x1b[0m\x1b[1;25r\x1b[25;1H" + std::string(by, '\n') + "\x1b[r";
+        ASSERT_EQ(out.substr(0, scroll.size()), scroll);
+        // Then each brought-in row, whole, and nothing else.
+        std::string rows;
+        for (int row = 25 - by; row < 25; ++row)
+            rows += "\x1b[" + std::to_string(row + 1) + ";1H" + (row == 25 - by ? "\x1b[0;93;44m" : "") +
+                    "brought in " + std::to_string(row) + std::string(80 - 11 - std::to_string(row).size(), ' ');
+        EXPECT_EQ(out.substr(scroll.size()), rows);
+    }
+
+    host::Frame now = last;
+    now.cells[(2 * 80 + 5) * 2] = 'X';
+    EXPECT_EQ(riloscreen::TerminalUpdate(last, now, {}, host::ColourDepth::Colours16, false),
+              "\x1b[3;6H\x1b[0;93;44mX");
+    // A window of 24 rows shows rows 1-24 here: no scroll of its own, row 25 not drawn.
+    host::Frame scrolled = last;
+    for (int row = 0; row < 25; ++row)
+        fill(scrolled, row, row < 24 ? "row " + std::to_string(row + 1) + " and its words" : "new");
+    const std::string out = riloscreen::TerminalUpdate(last, scrolled, {.topRow0 = 0, .rows = 24, .columns = 80},
+                                                       host::ColourDepth::Colours16, false);
+    EXPECT_EQ(out.find("r\x1b[25;1H"), std::string::npos);
+    EXPECT_EQ(out.find("\x1b[25;"), std::string::npos);
 }
 
 TEST(MonochromeAttribute, ColoursBecomeWhatAMonochromeAdapterShows) {

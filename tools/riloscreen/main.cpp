@@ -1,4 +1,4 @@
-// riloscreen: renders ANSI text into screen images and board-screen files, and shows them.
+// riloscreen: renders ANSI text into screen images and board-screen files, shows them, and replays captures.
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tools/riloscreen/font.h"
+#include "tools/riloscreen/play.h"
 #include "tools/riloscreen/png_image.h"
 #include "tools/riloscreen/screen_image.h"
 #include "tools/riloscreen/terminal_view.h"
@@ -24,16 +25,27 @@ constexpr int kUsageError = 2;
 constexpr int kFailure = 1;
 
 const char* const kHelp = R"(Usage:
-  riloscreen render [FILE] -o IMAGE
-      Feeds every byte of FILE (standard input when FILE is absent or "-") through the
-      terminal's ANSI renderer onto a blank screen (every cell a blank in light grey on black,
-      the cursor at the top left) and writes the 4,000-byte screen image. A sequence still being collected
-      at the end of the input is not drawn. Prints nothing.
-  riloscreen board [--mono] -o BOARD PAGE...
-      Renders each PAGE file (ANSI text; it ends at the first 1Ah byte, so a SAUCE record is
-      dropped) into one screen image and writes them in order as a board-screen file, page 0
-      first. With --mono the attributes become those a monochrome adapter shows (07h normal,
-      0Fh bright, 70h reverse, 01h underline, blink kept): BOARD.MON from the pages of BOARD.CLR.
+  riloscreen render [--crlf] [FILE] -o IMAGE
+      Feeds FILE (standard input when FILE is absent or "-") up to its first 1Ah byte (DOS's
+      end of file, so a SAUCE record is dropped) through the terminal's ANSI renderer onto a
+      blank screen (every cell a blank in light grey on black, the cursor at the top left) and
+      writes the 4,000-byte screen image: of a capture, its last screen. A sequence still being
+      collected at the end of the input is not drawn. Prints nothing.
+  riloscreen board [--mono] [--crlf] -o BOARD PAGE...
+      Renders each PAGE file (ANSI text; it ends at the first 1Ah byte, as for render) into one
+      screen image and writes them in order as a board-screen file, page 0 first. With --mono
+      the attributes become those a monochrome adapter shows (07h normal, 0Fh bright, 70h
+      reverse, 01h underline, blink kept): BOARD.MON from the pages of BOARD.CLR.
+      --crlf (render and board): a line feed without a carriage return before it is read as
+      CR LF, a line end. Without it the renderer's line feed keeps the column, so a file that
+      ends its lines with LF alone draws as a staircase; riloscreen says so on standard error.
+  riloscreen play FILE [--bps N]
+      Replays FILE, a host's byte stream (a capture), in this terminal through the renderer, as
+      the terminal draws it: every byte, in the colours show uses, its bells rung, at N bits
+      per second (ten bits a byte) or by default a line at a time, as fast as the terminal
+      takes it. It draws in the window's top rows, what they showed moved up into the
+      scrollback first. q or Ctrl-C leaves early. At the end the last screen stays, the cursor
+      on the line under it, and the terminal's modes are as they were.
   riloscreen show FILE [PAGE]
       Shows a screen image, or page PAGE (default 0) of a board-screen file, in this terminal:
       CP437 glyphs as Unicode, the PC's colours in what TERM offers (24-bit where COLORTERM says
@@ -78,27 +90,44 @@ bool WriteFile(const std::string& path, const std::vector<ScreenImage>& pages) {
     return !f.fail();
 }
 
-// The command's arguments: positional ones, and the values of -o and --font, and --mono.
+// The options a command takes.
+struct Accepts {
+    bool output = false;
+    bool mono = false;
+    bool font = false;
+    bool crlf = false;
+    bool bps = false;
+};
+
+// The command's arguments: positional ones, the values of -o, --font and --bps, and the flags.
 struct Arguments {
     std::vector<std::string> positional;
     std::optional<std::string> output;
     std::optional<std::string> font;
+    std::optional<std::string> bps;
     bool mono = false;
+    bool crlf = false;
     std::string error;
 };
 
-Arguments Parse(int argc, char** argv, bool allowOutput, bool allowMono, bool allowFont) {
+Arguments Parse(int argc, char** argv, const Accepts& accepts) {
     Arguments a;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
-        if ((allowOutput && (arg == "-o" || arg == "--output")) || (allowFont && arg == "--font")) {
+        std::optional<std::string>* value = nullptr;
+        if (accepts.output && (arg == "-o" || arg == "--output")) value = &a.output;
+        if (accepts.font && arg == "--font") value = &a.font;
+        if (accepts.bps && arg == "--bps") value = &a.bps;
+        if (value) {
             if (i + 1 >= argc) {
-                a.error = arg + " needs a file name";
+                a.error = arg + (value == &a.bps ? " needs a number of bits per second" : " needs a file name");
                 return a;
             }
-            (arg == "--font" ? a.font : a.output) = argv[++i];
-        } else if (allowMono && arg == "--mono") {
+            *value = argv[++i];
+        } else if (accepts.mono && arg == "--mono") {
             a.mono = true;
+        } else if (accepts.crlf && arg == "--crlf") {
+            a.crlf = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
             a.error = "unknown option " + arg;
             return a;
@@ -109,13 +138,44 @@ Arguments Parse(int argc, char** argv, bool allowOutput, bool allowMono, bool al
     return a;
 }
 
+// The files whose lines end in LF alone, read without --crlf: told once, after they are read.
+class LoneLineFeedNote {
+public:
+    void Check(const std::string& path, std::string_view text) {
+        if (LoneLineFeeds(text) != 0) paths_.push_back(path);
+    }
+    void Tell() const {
+        if (paths_.empty()) return;
+        std::string files = paths_[0];
+        const size_t more = paths_.size() - 1;
+        if (more != 0) files += " and " + std::to_string(more) + (more == 1 ? " more file" : " more files");
+        std::cerr << "riloscreen: " << files
+                  << ": line feeds without a carriage return keep the column and draw a staircase; "
+                     "--crlf reads them as line ends\n";
+    }
+
+private:
+    std::vector<std::string> paths_;
+};
+
+// What the renderer gets of an ANSI file: its text up to 1Ah, with --crlf its lone LFs as CR LF.
+std::string AnsiText(const std::string& path, std::string_view file, bool crlf, LoneLineFeedNote& note) {
+    const std::string_view text = PageText(file);
+    if (crlf) return LoneLineFeedsAsLineEnds(text);
+    note.Check(path, text);
+    return std::string(text);
+}
+
 int Render(const Arguments& a) {
     if (!a.output) return UsageError("render needs -o IMAGE");
     if (a.positional.size() > 1) return UsageError("render takes one input file");
     const std::string input = a.positional.empty() ? "-" : a.positional[0];
     std::string bytes;
     if (!ReadFile(input, bytes)) return Failure("cannot read " + input + ": " + std::strerror(errno));
-    if (!WriteFile(*a.output, {RenderAnsi(bytes)})) return Failure("cannot write " + *a.output);
+    LoneLineFeedNote note;
+    const ScreenImage image = RenderAnsi(AnsiText(input == "-" ? "standard input" : input, bytes, a.crlf, note));
+    note.Tell();
+    if (!WriteFile(*a.output, {image})) return Failure("cannot write " + *a.output);
     return 0;
 }
 
@@ -123,12 +183,14 @@ int Board(const Arguments& a) {
     if (!a.output) return UsageError("board needs -o BOARD");
     if (a.positional.empty()) return UsageError("board needs at least one page file");
     std::vector<ScreenImage> pages;
+    LoneLineFeedNote note;
     for (const auto& path : a.positional) {
         std::string bytes;
         if (!ReadFile(path, bytes)) return Failure("cannot read " + path + ": " + std::strerror(errno));
-        pages.push_back(RenderAnsi(PageText(bytes)));
+        pages.push_back(RenderAnsi(AnsiText(path, bytes, a.crlf, note)));
         if (a.mono) MakeMonochrome(pages.back());
     }
+    note.Tell();
     if (pages.size() > 17) std::cerr << "riloscreen: warning: the terminals show pages 0 to 16 only\n";
     if (!WriteFile(*a.output, pages)) return Failure("cannot write " + *a.output);
     return 0;
@@ -164,6 +226,24 @@ int Show(const Arguments& a) {
     return 0;
 }
 
+int PlayCommand(const Arguments& a) {
+    if (a.positional.size() != 1) return UsageError("play takes one capture file");
+    std::optional<long> bitsPerSecond;
+    if (a.bps) {
+        const std::string& text = *a.bps;
+        const bool digits =
+            !text.empty() && text.size() <= 9 && text.find_first_not_of("0123456789") == std::string::npos;
+        if (!digits || std::stol(text) < 1 || std::stol(text) > kMostBitsPerSecond)
+            return UsageError("--bps must be a number of bits per second from 1 to " +
+                              std::to_string(kMostBitsPerSecond) + ", not '" + text + "'");
+        bitsPerSecond = std::stol(text);
+    }
+    const std::string& path = a.positional[0];
+    std::string bytes;
+    if (!ReadFile(path, bytes)) return Failure("cannot read " + path + ": " + std::strerror(errno));
+    return Play(bytes, bitsPerSecond, host::TerminalColourDepth());
+}
+
 int Png(const Arguments& a) {
     if (!a.output) return UsageError("png needs -o OUT.png");
     ScreenImage page;
@@ -178,17 +258,24 @@ int Png(const Arguments& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return UsageError("name a command: render, board, show or png");
+    if (argc < 2) return UsageError("name a command: render, board, play, show or png");
     const std::string command = argv[1];
     if (command == "--help" || command == "-h" || command == "help") {
         std::cout << kHelp;
         return 0;
     }
-    const bool isBoard = command == "board", isPng = command == "png";
-    const Arguments a = Parse(argc, argv, command != "show", isBoard, isPng);
+    const bool isRender = command == "render", isBoard = command == "board", isPng = command == "png",
+               isPlay = command == "play";
+    const Arguments a = Parse(argc, argv,
+                              {.output = isRender || isBoard || isPng,
+                               .mono = isBoard,
+                               .font = isPng,
+                               .crlf = isRender || isBoard,
+                               .bps = isPlay});
     if (!a.error.empty()) return UsageError(a.error);
-    if (command == "render") return Render(a);
+    if (isRender) return Render(a);
     if (isBoard) return Board(a);
+    if (isPlay) return PlayCommand(a);
     if (command == "show") return Show(a);
     if (isPng) return Png(a);
     return UsageError("unknown command '" + command + "'");

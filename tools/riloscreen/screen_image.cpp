@@ -11,20 +11,48 @@
 
 namespace riloscreen {
 
-ScreenImage RenderAnsi(std::string_view bytes) {
-    pc::PowerOn({.virtualClock = true});
+void StartRendering() {
+    pc::PowerOn({.virtualClock = true});  // a bell's tone takes no time
     pc::SetStdOutSink(nullptr);  // the console's echo is not wanted here
     screen::console::StartConsole();
     screen::ansi::ResetRenderer();
-    for (const char c : bytes) screen::ansi::RenderByte(static_cast<uint8_t>(c));
+}
+
+ScreenImage ShownScreen() {
     ScreenImage image;
     std::memcpy(image.data(), pc::video::Memory(pc::video::ShownSegment()), kImageBytes);
     return image;
 }
 
+ScreenImage RenderAnsi(std::string_view bytes) {
+    StartRendering();
+    for (const char c : bytes) screen::ansi::RenderByte(static_cast<uint8_t>(c));
+    return ShownScreen();
+}
+
 std::string_view PageText(std::string_view file) {
     const size_t end = file.find('\x1a');
     return end == std::string_view::npos ? file : file.substr(0, end);
+}
+
+namespace {
+bool IsLoneLineFeed(std::string_view text, size_t i) { return text[i] == '\n' && (i == 0 || text[i - 1] != '\r'); }
+}  // namespace
+
+size_t LoneLineFeeds(std::string_view text) {
+    size_t count = 0;
+    for (size_t i = 0; i < text.size(); ++i) count += IsLoneLineFeed(text, i);
+    return count;
+}
+
+std::string LoneLineFeedsAsLineEnds(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (IsLoneLineFeed(text, i)) out += '\r';
+        out += text[i];
+    }
+    return out;
 }
 
 uint8_t MonochromeAttribute(uint8_t colour) {

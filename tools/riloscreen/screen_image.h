@@ -11,13 +11,25 @@ namespace riloscreen {
 constexpr size_t kImageBytes = 4000;  // one ScreenImage: 80 x 25 (character, attribute)
 using ScreenImage = std::array<uint8_t, kImageBytes>;
 
-// Every byte through the renderer onto a blank screen (20h on 07h, cursor at 1, 1, console
-// attribute 07h, renderer at its start values). A sequence still being collected is not drawn.
+// A blank screen (20h on 07h, cursor at 1, 1, console attribute 07h) on a fresh PC, and the
+// renderer at its start values: ready for screen::ansi::RenderByte.
+void StartRendering();
+// What the PC's screen holds now.
+ScreenImage ShownScreen();
+
+// Every byte through the renderer onto a blank screen, from StartRendering. A sequence still
+// being collected is not drawn.
 ScreenImage RenderAnsi(std::string_view bytes);
 
 // The text of an ANSI art file: it ends at the first 1Ah (DOS's end of file), which drops a
 // SAUCE record and its comments.
 std::string_view PageText(std::string_view file);
+
+// How many line feeds in `text` have no carriage return before them. Today's art files end
+// their lines so; the renderer's line feed keeps the column, so they draw as a staircase.
+size_t LoneLineFeeds(std::string_view text);
+// `text` with each lone line feed read as a line end: CR LF.
+std::string LoneLineFeedsAsLineEnds(std::string_view text);
 
 // The attribute a monochrome adapter shows for a colour one: 07h normal, 0Fh bright, 70h
 // reverse for any background, 01h underline for blue, blink kept.

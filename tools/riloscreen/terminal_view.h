@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 
+#include "host/present_frame.h"
 #include "host/presenter.h"
 #include "tools/riloscreen/screen_image.h"
 
@@ -12,5 +13,20 @@ namespace riloscreen {
 // sixteen ANSI colours, eight with bold for the bright half, or none), blink as SGR 5, reset at
 // each line's end.
 std::string TerminalView(const ScreenImage& image, host::ColourDepth depth = host::ColourDepth::Direct);
+
+// Which PC rows a terminal window shows, from its top-left cell: `rows` of them from `topRow0`,
+// in at most `columns` columns.
+struct WindowFit {
+    int topRow0 = 0;
+    int rows = 25;
+    int columns = 80;
+    bool operator==(const WindowFit&) const = default;
+};
+
+// What turns a window showing `last` into `now`: the changed cells, each run placed with a
+// cursor move, in the same looks as TerminalView; a host's scroll of the whole 25 rows as the
+// terminal's own scroll. With `whole`, every shown cell is drawn.
+std::string TerminalUpdate(const host::Frame& last, const host::Frame& now, const WindowFit& fit,
+                           host::ColourDepth depth, bool whole);
 
 }  // namespace riloscreen

@@ -1,0 +1,34 @@
+// The modem's phonebook: a text file of "NAME  telnet:HOST:PORT" (or tcp:HOST:PORT) lines, one
+// board a line; blank lines and lines beginning with # are passed over. A board is dialled by
+// its name or its number, with punctuation and case not counted (ATDT 555-1234 finds 5551234).
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+struct PhonebookEntry {
+    std::string name;
+    std::string target;  // telnet:HOST:PORT or tcp:HOST:PORT
+};
+
+struct Phonebook {
+    std::vector<PhonebookEntry> entries;
+    std::vector<std::string> problems;  // "phonebook line 3: ...", one for each line that could not be read
+
+    // The target a dialled name or number stands for.
+    std::optional<std::string> Find(std::string_view dialled) const;
+};
+
+// Reads the text of a phonebook; `source` names it in the problems ("phonebook" by default).
+Phonebook ParsePhonebook(std::string_view text, const std::string& source = "phonebook");
+
+// Reads the file at `path`; a missing file is a problem only when `mustExist` (one the user named).
+Phonebook LoadPhonebook(const std::string& path, bool mustExist);
+
+// ~/.config/rilocomm/phonebook, under XDG_CONFIG_HOME when that is set.
+std::string DefaultPhonebookPath();
+
+}  // namespace host

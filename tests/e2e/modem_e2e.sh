@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# The modem behind COM1 end to end: the real terminal in tmux, the player typing AT commands.
+#
+#   modem_e2e.sh CASE PROGRAM      PROGRAM: the path of RiloComm or RiloCommF
+# Environment: RILO_E2E_DEMOHOST (the demo host), RILO_E2E_BOARDS (the folder with BOARD.CLR).
+set -euo pipefail
+
+case_name=$1
+program=$2
+name=$(basename "$program")
+demohost=${RILO_E2E_DEMOHOST:?}
+boards=${RILO_E2E_BOARDS:?}
+
+source "$(dirname "$0")/tmux_lib.sh"
+
+# PROGRAM 1 38400 in an 80x26 pane with the modem behind COM1; the pane keeps its exit status
+# and what it told on standard error.
+run_with_modem() {
+  cp "$boards/BOARD.CLR" "$boards/BOARD.MON" "$work/"
+  tmux_ new-session -d -s t -x 80 -y 26 -c "$work" \
+    "env HOME=$work RILO_COM1=modem $(printf '%q ' "$program") 1 38400; echo \"EXIT STATUS \$?\"; exec sleep 3600"
+}
+
+case $case_name in
+dial_plays_the_demo_host)
+  # The demo host behind a telnet server of our own; its ESC FFh goes on the wire as IAC IAC.
+  python3 "$(dirname "$0")/telnet_relay.py" "$work/port" "$demohost" &
+  relay_pid=$!
+  trap 'kill $relay_pid 2>/dev/null; cleanup' EXIT
+  for _ in $(seq 50); do [[ -s $work/port ]] && break; sleep 0.1; done
+  port=$(cat "$work/port")
+  run_with_modem
+  wait_for "COM1  no carrier"
+  wait_for "modem ready"
+  tmux_ send-keys -t t -l "AT"
+  tmux_ send-keys -t t Enter
+  wait_for "OK"
+  tmux_ send-keys -t t -l "ATDT 127.0.0.1:$port"
+  tmux_ send-keys -t t Enter
+  # The demo host clears the screen at once: its tour and the status line tell the call.
+  wait_for "Welcome to the tour."
+  wait_for "COM1  carrier  |  Alt-J shell  Alt-X exit  |  modem: telnet:127.0.0.1:"
+  screen | grep -qF "No terminal of ours answered" && fail "the demo host's identification went unanswered"
+  tmux_ send-keys -t t Enter
+  wait_for "Your choice?"
+  tmux_ send-keys -t t q
+  wait_for "EXIT STATUS 0"
+  ;;
+refused_dial_tells_why)
+  port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  run_with_modem
+  wait_for "modem ready"
+  tmux_ send-keys -t t -l "ATDT 127.0.0.1:$port"
+  tmux_ send-keys -t t Enter
+  wait_for "NO CARRIER"
+  wait_for "modem: Connection refused"
+  tmux_ send-keys -t t M-x
+  wait_for "EXIT STATUS 0"
+  wait_for "COM1: modem: NO CARRIER: telnet:127.0.0.1:$port: Connection refused"
+  ;;
+alt_x_while_dialling)
+  # A board that never answers (a listener whose queue is full): Alt-X leaves at once all the same.
+  python3 - "$work/port" <<'PY' &
+import os, socket, sys, time
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+s.listen(0)
+held = []
+for _ in range(2):
+    c = socket.socket()
+    c.setblocking(False)
+    c.connect_ex(s.getsockname())
+    held.append(c)
+open(sys.argv[1] + ".tmp", "w").write(str(s.getsockname()[1]))
+os.rename(sys.argv[1] + ".tmp", sys.argv[1])
+time.sleep(120)
+PY
+  silent_pid=$!
+  trap 'kill $silent_pid 2>/dev/null; cleanup' EXIT
+  for _ in $(seq 50); do [[ -s $work/port ]] && break; sleep 0.1; done
+  port=$(cat "$work/port")
+  run_with_modem
+  wait_for "modem ready"
+  tmux_ send-keys -t t -l "ATDT 127.0.0.1:$port"
+  tmux_ send-keys -t t Enter
+  wait_for "modem dials 127.0.0.1:$port"
+  tmux_ send-keys -t t M-x
+  wait_for "EXIT STATUS 0"
+  ;;
+*)
+  echo "unknown case $case_name" >&2
+  exit 2
+  ;;
+esac

@@ -1,0 +1,105 @@
+// The phonebook's file, and what a dialled number turns into.
+#include "host/phonebook.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "host/modem_dial.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+
+constexpr const char* kBook =
+    "# boards we call\n"
+    "harbour  telnet:127.0.0.1:2323\r\n"
+    "\n"
+    "Salt Yard BBS\ttcp:localhost:6400\n"
+    "5551234  telnet:[::1]:23\n"
+    "nothing-after-the-name\n"
+    "broken   ftp:example.org:21\n"
+    "noport   telnet:example.org\n"
+    "bigport  tcp:example.org:70000\n"
+    "  ---    telnet:example.org:23\n";
+
+TEST(Phonebook, ReadsEachBoardAndNamesEachLineItCannotRead) {
+    const host::Phonebook book = host::ParsePhonebook(kBook);
+    ASSERT_EQ(book.entries.size(), 3u);
+    EXPECT_EQ(book.entries[1].name, "Salt Yard BBS");
+    EXPECT_EQ(book.entries[1].target, "tcp:localhost:6400");
+    EXPECT_THAT(book.problems,
+                ElementsAre("phonebook line 6: expected NAME  telnet:HOST:PORT",
+                            "phonebook line 7: 'ftp:example.org:21' is not telnet:HOST:PORT or tcp:HOST:PORT",
+                            "phonebook line 8: 'telnet:example.org' has no HOST:PORT",
+                            "phonebook line 9: 'tcp:example.org:70000' has no port number from 1 to 65535",
+                            "phonebook line 10: the name '---' has no letter or digit"));
+}
+
+TEST(Phonebook, FindsANameOrNumberWithPunctuationAndCaseNotCounted) {
+    const host::Phonebook book = host::ParsePhonebook(kBook);
+    struct Case {
+        const char* dialled;
+        const char* target;  // null: not found
+    } cases[] = {
+        {"harbour", "telnet:127.0.0.1:2323"},
+        {"HARBOUR", "telnet:127.0.0.1:2323"},
+        {"555-1234", "telnet:[::1]:23"},
+        {"(555) 12-34", "telnet:[::1]:23"},
+        {"salt yard bbs", "tcp:localhost:6400"},
+        {"saltyardbbs", "tcp:localhost:6400"},
+        {"555-1235", nullptr},
+        {"---", nullptr},
+        {"harbou", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dialled);
+        const auto found = book.Find(c.dialled);
+        ASSERT_EQ(found.has_value(), c.target != nullptr);
+        if (found) {
+            EXPECT_EQ(*found, c.target);
+        }
+    }
+}
+
+TEST(Phonebook, AMissingFileIsAProblemOnlyWhenNamed) {
+    EXPECT_TRUE(host::LoadPhonebook("/nonexistent/phonebook", false).problems.empty());
+    EXPECT_THAT(host::LoadPhonebook("/nonexistent/phonebook", true).problems,
+                ElementsAre("phonebook /nonexistent/phonebook: No such file or directory"));
+}
+
+TEST(DialNumber, BecomesATelnetOrTcpTargetOrIsRefused) {
+    using Kind = host::modem::DialTarget::Kind;
+    const host::Phonebook book = host::ParsePhonebook(kBook);
+    struct Case {
+        const char* number;
+        Kind kind;
+        const char* name;  // the target's name, or why it is refused
+    } cases[] = {
+        {"127.0.0.1:2323", Kind::Telnet, "telnet:127.0.0.1:2323"},
+        {"bbs.example.org", Kind::Telnet, "telnet:bbs.example.org:23"},
+        {"telnet:bbs.example.org", Kind::Telnet, "telnet:bbs.example.org:23"},
+        {"tcp:127.0.0.1:99", Kind::Tcp, "tcp:127.0.0.1:99"},
+        {"TCP:127.0.0.1:99", Kind::Tcp, "tcp:127.0.0.1:99"},
+        {"[::1]:2323", Kind::Telnet, "telnet:[::1]:2323"},
+        {"harbour", Kind::Telnet, "telnet:127.0.0.1:2323"},
+        {"555-1234", Kind::Telnet, "telnet:[::1]:23"},
+        {"555-9999", Kind::Unlisted, "'555-9999' is not in the phonebook"},
+        {"5559999", Kind::Unlisted, "'5559999' is not in the phonebook"},
+        {"", Kind::Malformed, "no number to dial"},
+        {"tcp:127.0.0.1", Kind::Malformed, "tcp: needs HOST:PORT"},
+        {"host:", Kind::Malformed, "no port after the colon"},
+        {"host:0", Kind::Malformed, "'0' is not a port from 1 to 65535"},
+        {"host:23x", Kind::Malformed, "'23x' is not a port from 1 to 65535"},
+        {"bad host", Kind::Malformed, "'bad host' is not a host name or address"},
+        {":23", Kind::Malformed, "no host to dial"},
+        {"[::1", Kind::Malformed, "an IPv6 address needs its closing ]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        const host::modem::DialTarget t = host::modem::ResolveNumber(c.number, book);
+        EXPECT_EQ(t.kind, c.kind);
+        EXPECT_EQ(t.kind == Kind::Telnet || t.kind == Kind::Tcp ? t.Name() : t.why, c.name);
+    }
+}
+
+}  // namespace
