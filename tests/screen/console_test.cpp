@@ -162,7 +162,7 @@ TEST_F(Console, AModeOtherThanTextBecomesMode3) {
         uint8_t before, after;
     } cases[] = {{0x13, 3}, {4, 3}, {5, 3}, {6, 3}, {8, 3}, {0, 0}, {1, 1}, {2, 2}, {3, 3}, {7, 7}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.before);
+        SCOPED_TRACE(static_cast<int>(c.before));
         pc::PowerOn({.virtualClock = true});
         // A video BIOS that starts in the given mode, until it is set.
         auto mode = std::make_shared<uint8_t>(c.before);

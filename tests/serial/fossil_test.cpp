@@ -10,6 +10,7 @@
 #include "pc/cpu.h"
 #include "pc/fossil.h"
 #include "pc/machine.h"
+#include "pc/regs.h"
 #include "tests/support/scripted_line.h"
 
 namespace {
@@ -75,6 +76,41 @@ TEST(FossilWithoutLines, OnlyTheWholeSignatureIsADriver) {
         });
         EXPECT_EQ(link::OpenPort(0), ax == 0x1954);
     }
+}
+
+// Function 00h's AL as the driver reads it: rate in bits 7-5, parity in 4-3 (01 odd, 11 even),
+// two stop bits with bit 2, five to eight data bits in 1-0.
+TEST_F(FossilTest, TheDriverSetsTheLineFromTheParameterByte) {
+    struct Case {
+        uint8_t al;
+        pc::LineFormat want;
+    } cases[] = {
+        {0xE3, {9600, 8, 'N', 1}}, {0xEB, {9600, 8, 'O', 1}}, {0xFB, {9600, 8, 'E', 1}}, {0xF3, {9600, 8, 'N', 1}},
+        {0xE7, {9600, 8, 'N', 2}}, {0xE2, {9600, 7, 'N', 1}}, {0xE0, {9600, 5, 'N', 1}}, {0x23, {38400, 8, 'N', 1}},
+    };
+    ASSERT_TRUE(link::OpenPort(0));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.al));
+        pc::Regs r;
+        r.SetAH(0x00);
+        r.SetAL(c.al);
+        r.dx = 0;
+        pc::Intr(0x14, r);
+        ASSERT_FALSE(com1.Formats().empty());
+        const pc::LineFormat got = com1.Formats().back();
+        EXPECT_EQ(got.bitsPerSecond, c.want.bitsPerSecond);
+        EXPECT_EQ(got.dataBits, c.want.dataBits);
+        EXPECT_EQ(got.parity, c.want.parity);
+        EXPECT_EQ(got.stopBits, c.want.stopBits);
+    }
+}
+
+// Deinitialising leaves DTR as it is, so that a port left to another program keeps its call.
+TEST_F(FossilTest, DeinitialisingLeavesDtrUp) {
+    ASSERT_TRUE(link::OpenPort(0));
+    ASSERT_TRUE(com1.Dtr());
+    link::ClosePort(0);
+    EXPECT_TRUE(com1.Dtr());
 }
 
 TEST_F(FossilTest, RateCodes) {
