@@ -2,17 +2,24 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "host/exit_notes.h"
+#include "host/line_capture.h"
 #include "host/lines.h"
 #include "host/plain_text.h"
 #include "host/present_boot.h"
+#include "host/presenter.h"
 #include "host/settings.h"
 #include "pc/cpu.h"
 #include "pc/dos_env.h"
@@ -35,6 +42,24 @@ void InstallSignals() {
     signal(SIGXFSZ, SIG_IGN);  // a file-size limit fails the write (EFBIG, error 101), not the run
 }
 
+volatile std::sig_atomic_t windowChanged = 0;
+void OnWindowChange(int) { windowChanged = 1; }
+struct sigaction previousWinch = {};
+bool watchingWindow = false;
+
+// What a crash writes and puts back, kept ready: a handler may make async-signal-safe calls only.
+struct termios crashModes;
+char crashReset[1024];
+size_t crashResetLength = 0;
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+void OnFatalSignal(int signal) {
+    [[maybe_unused]] ssize_t ignored = ::write(STDOUT_FILENO, crashReset, crashResetLength);
+    tcsetattr(STDIN_FILENO, TCSANOW, &crashModes);
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);  // and goes on dying
+}
+
 // DOS ends lines with CR LF; a Linux terminal, pipe or mail from cron wants LF.
 void WriteLineMode(int fd, std::string_view text) {
     std::string out;
@@ -47,6 +72,21 @@ void WriteLineMode(int fd, std::string_view text) {
 // A terminal program's console text carries what the host sent: plain lines only, no controls.
 PlainText plainLines;
 void WritePlainLines(std::string_view text) { WriteFully(1, plainLines.Translate(text)); }
+
+// The program's own port carries the session: its line is the one a capture records.
+// The PC's port is wired to the capture, which passes everything on to the line itself; the
+// line set keeps the line, so what it tells after the run is the line's own.
+std::unique_ptr<CapturingLine> CaptureSession(LineSet& lines, int argc, char** argv, const std::string& captureFile,
+                                              std::array<pc::SerialLine*, 4>& ports) {
+    const int port = argc > 1 ? std::atoi(argv[1]) : 0;
+    if (port < 1 || port > 4 || !lines.lines[port - 1]) return nullptr;
+    auto capture = std::make_unique<CapturingLine>(*lines.lines[port - 1]);
+    std::string error;
+    if (!captureFile.empty() && !capture->Start(captureFile, error)) WriteLineMode(2, "RILO_CAPTURE: " + error + "\n");
+    SetSessionCapture(capture.get());
+    ports[port - 1] = capture.get();
+    return capture;
+}
 
 std::vector<int> watched;
 std::vector<int> readyFds;  // watched descriptors the idle wait found readable
@@ -62,6 +102,42 @@ void WriteFully(int fd, std::string_view rest) {
     }
 }
 
+void WatchWindowChanges() {
+    if (watchingWindow) return;
+    // Ours before curses starts, so that curses leaves window changes to the presenter.
+    struct sigaction sa = {};
+    sa.sa_handler = OnWindowChange;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGWINCH, &sa, &previousWinch);
+    watchingWindow = true;
+}
+
+void UnwatchWindowChanges() {
+    if (!watchingWindow) return;
+    sigaction(SIGWINCH, &previousWinch, nullptr);
+    watchingWindow = false;
+}
+
+bool TakeWindowChange() {
+    if (!windowChanged) return false;
+    windowChanged = 0;
+    return true;
+}
+
+void ArmCrashReset(std::string_view reset, const termios& modes) {
+    crashModes = modes;
+    crashResetLength = std::min(reset.size(), sizeof crashReset);
+    std::memcpy(crashReset, reset.data(), crashResetLength);
+    struct sigaction sa = {};
+    sa.sa_handler = OnFatalSignal;
+    sigemptyset(&sa.sa_mask);
+    for (int signal : kFatalSignals) sigaction(signal, &sa, nullptr);
+}
+
+void DisarmCrashReset() {
+    for (int signal : kFatalSignals) ::signal(signal, SIG_DFL);
+}
+
 void WatchFd(int fd) { watched.push_back(fd); }
 void UnwatchFd(int fd) { std::erase(watched, fd); }
 const std::vector<int>& WatchedFds() { return watched; }
@@ -70,6 +146,7 @@ bool TakeFdReady(int fd) { return std::erase(readyFds, fd) > 0; }
 int RunProgram(Program program, int argc, char** argv, const std::function<void()>& body) {
     const Settings settings = ReadSettings();
     LineSet lines;
+    std::unique_ptr<CapturingLine> capture;  // the session's capture, over the program's port
     pc::Config config;
     config.monochrome = settings.monochrome;
     config.mouse = settings.mouse;
@@ -78,7 +155,9 @@ int RunProgram(Program program, int argc, char** argv, const std::function<void(
     if (program != Program::Rilomain) {
         for (const std::string& refused : settings.refused) WriteLineMode(2, refused + "\n");
         lines = OpenLines(settings);
+        SetScrollbackRows(settings.scrollbackRows);
         for (int i = 0; i < 4; ++i) config.com[i] = lines.lines[i].get();
+        capture = CaptureSession(lines, argc, argv, settings.captureFile, config.com);
         config.serial = program == Program::RiloCommF ? pc::SerialHardware::Fossil : pc::SerialHardware::Uart;
     }
     pc::PowerOn(config);
@@ -128,7 +207,9 @@ int RunProgram(Program program, int argc, char** argv, const std::function<void(
     // The PC must not outlive the lines behind its ports, nor its idle wait the descriptors.
     pc::SetIdleWaiter(nullptr);
     pc::PowerOn(pc::Config{});
-    lines = {};  // a serial device has its settings back before anything is told
+    SetSessionCapture(nullptr);
+    capture.reset();  // on the disk
+    lines = {};  // a serial device has its settings back, and a capture is on the disk, before anything is told
     WriteLineMode(2, notes);
     return status;
 }

@@ -11,7 +11,7 @@ namespace host {
 
 class ExecLine final : public FdLine {
 public:
-    ExecLine(int fd, pid_t pid, std::string name) : FdLine(fd, std::move(name)), pid_(pid) {}
+    ExecLine(int fd, pid_t pid, std::string name) : FdLine(fd, std::move(name)), pid_(pid) { ReadOnThread(); }
     ~ExecLine() override;
     pid_t Pid() const { return pid_; }
 

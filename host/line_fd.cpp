@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "pc/cpu.h"
+
 namespace host {
 namespace {
 
@@ -18,6 +20,7 @@ namespace {
 // touch itself cheap; an idle PC loses nothing by it, as its poll() returns at once while the
 // descriptor has bytes. A read that found bytes is followed at once: a flooding host keeps the
 // line's buffer from running dry, which a program would take for a pause in the host's output.
+// The first touch after the PC has waited reads too: what ended the wait may be this line.
 constexpr size_t kReadBelow = 16 * 1024;
 constexpr unsigned kTouchesBetweenReads = 32;
 
@@ -29,20 +32,30 @@ bool MakeNonBlocking(int fd) {
     return fcntl(fd, F_SETFD, FD_CLOEXEC) == 0;
 }
 
-FdLine::FdLine(int fd, std::string name) : fd_(fd), name_(std::move(name)) {
+FdLine::FdLine(int fd, std::string name) : fd_(fd), readFd_(fd), name_(std::move(name)) {
     struct stat st;
     isSocket_ = fstat(fd_, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
 FdLine::~FdLine() {
+    readAhead_.reset();  // its thread reads fd_: it ends first
     if (fd_ >= 0) ::close(fd_);
+}
+
+void FdLine::ReadOnThread() {
+    if (fd_ < 0 || readAhead_) return;
+    auto readAhead = std::make_unique<ReadAhead>();
+    if (!readAhead->Start(fd_)) return;  // no thread to be had: read here, as any line
+    readAhead_ = std::move(readAhead);
+    readFd_ = readAhead_->Fd();
 }
 
 void FdLine::Hangup() {
     if (fd_ < 0) return;
     BeforeClose();
+    readAhead_.reset();
     ::close(fd_);
-    fd_ = -1;
+    fd_ = readFd_ = -1;
     outgoing_.Clear();
     OnHangup();
 }
@@ -63,6 +76,7 @@ bool FdLine::FlushOut() {
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
         // EPIPE, ECONNRESET, EIO: the far end is gone. What it sent before it went is still
         // there to read, and the port should have it.
+        if (readAhead_) readAhead_->Stop();
         ReadAvailable();
         Hangup();
     }
@@ -72,10 +86,10 @@ bool FdLine::FlushOut() {
 bool FdLine::ReadAvailable() {
     bool moved = false;
     // Read no more than there is room for: what is not taken waits in the kernel, not lost.
-    uint8_t chunk[4096];
+    uint8_t chunk[16 * 1024];
     while (fd_ >= 0 && received_.Room() > 0) {
         const size_t want = std::min(sizeof chunk, received_.Room());
-        const ssize_t n = ::read(fd_, chunk, want);
+        const ssize_t n = ::read(readFd_, chunk, want);
         if (n > 0) {
             OnRead(chunk, static_cast<size_t>(n));
             moved = true;
@@ -92,7 +106,10 @@ bool FdLine::ReadAvailable() {
 bool FdLine::Poll() {
     if (fd_ < 0) return false;
     bool moved = !outgoing_.Empty() && FlushOut();
-    if (received_.Size() < kReadBelow && ++touchesSinceRead_ >= kTouchesBetweenReads) {
+    const uint64_t idleWaits = pc::IdleWaits();
+    const bool waited = idleWaits != idleWaitsAtTouch_;
+    idleWaitsAtTouch_ = idleWaits;
+    if (received_.Size() < kReadBelow && (++touchesSinceRead_ >= kTouchesBetweenReads || waited)) {
         const bool read = ReadAvailable();
         // Bytes came: the next touch that finds little in hand reads again at once.
         touchesSinceRead_ = read ? kTouchesBetweenReads : 0;
@@ -121,9 +138,7 @@ size_t FdLine::TakeBytes(uint8_t* to, size_t most) {
     return taken;
 }
 
-void FdLine::Deliver(const uint8_t* data, size_t length) {
-    for (size_t i = 0; i < length; ++i) received_.Push(data[i]);
-}
+void FdLine::Deliver(const uint8_t* data, size_t length) { received_.PushBytes(data, length); }
 
 void FdLine::Queue(const uint8_t* data, size_t length) {
     for (size_t i = 0; i < length && fd_ >= 0; ++i) {

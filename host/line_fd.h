@@ -2,8 +2,10 @@
 // slow or stalled far end never blocks the PC and no byte allocates.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "host/line_read_ahead.h"
 #include "pc/byte_ring.h"
 #include "pc/serial_line.h"
 
@@ -21,12 +23,15 @@ public:
     // A network line hangs up when DTR drops, as a modem does.
     void SetModemControl(bool dtr, bool rts) override;
     bool Dcd() const override { return fd_ >= 0; }
-    int Fd() const override { return fd_; }
+    int Fd() const override { return fd_ < 0 ? -1 : readFd_; }
     bool OutputPending() const override { return fd_ >= 0 && !outgoing_.Empty(); }
     std::string Describe() const override { return name_; }
 
 protected:
     FdLine(int fd, std::string name);
+    // The descriptor is read on a thread of its own (a pty, whose reads are dear); the idle wait
+    // then watches that thread's pipe for input. Without a thread, it is read here.
+    void ReadOnThread();
     // Bytes read from the descriptor; a protocol line decodes them first.
     virtual void OnRead(const uint8_t* data, size_t length) { Deliver(data, length); }
     // A byte from the port; a protocol line encodes it first.
@@ -43,11 +48,14 @@ protected:
     bool ReadAvailable();
 
     int fd_;
+    int readFd_;  // where received bytes are read: fd_, or the read-ahead thread's pipe
+    std::unique_ptr<ReadAhead> readAhead_;
     std::string name_;
     bool isSocket_ = false;
     bool ended_ = false;
     bool dtr_ = true;
     unsigned touchesSinceRead_ = ~0u >> 1;  // the first touch reads
+    uint64_t idleWaitsAtTouch_ = 0;  // the PC's idle waits at the last touch
     pc::ByteRing<64 * 1024> received_;
     pc::ByteRing<64 * 1024> outgoing_;
 };

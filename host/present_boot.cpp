@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "host/boot.h"
+#include "host/line_capture.h"
 #include "host/present_plain.h"
 #include "host/presenter.h"
 #include "pc/cpu.h"
@@ -29,6 +30,8 @@ StatusInfo CurrentStatus() {
         info.line = line->Describe();
         info.carrier = line->Dcd();
     }
+    if (const CapturingLine* capture = SessionCapture()) info.capture = capture->Path();
+    if (!pc::dos::LastFoundFile().empty()) info.board = pc::dos::FExpand(pc::dos::LastFoundFile());
     return info;
 }
 

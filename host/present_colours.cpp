@@ -35,6 +35,46 @@ int Distance(Rgb a, Rgb b) {
 
 }  // namespace
 
+CellLook AttributeLook(ColourSet set, uint8_t attribute, int colourPairs) {
+    CellLook look;
+    look.blink = attribute & 0x80;
+    if (set == ColourSet::Mono) {
+        const MonoLook mono = MdaLook(attribute);
+        look = {.bold = mono.bright,
+                .blink = mono.blink,
+                .reverse = mono.reverse,
+                .underline = mono.underline,
+                .blank = mono.invisible};
+        return look;
+    }
+    const int fg = attribute & 15, bg = (attribute >> 4) & 7;
+    if (set == ColourSet::None) {  // light on dark as the terminal's own, the rest reversed
+        look.reverse = bg > (fg & 7);
+        look.bold = fg & 8;
+        return look;
+    }
+    const bool eight = PairForegrounds(set) == 8;
+    look.bold = eight && (fg & 8);
+    look.pair = ColourPair(eight ? (fg & 7) : fg, bg);
+    if (look.pair >= colourPairs) look.pair = 0;  // too few pairs: the terminal's own colours
+    return look;
+}
+
+int PairForegrounds(ColourSet set) { return set == ColourSet::Ansi8 ? 8 : 16; }
+
+int TerminalColour(ColourSet set, int pc) {
+    switch (set) {
+    case ColourSet::Direct: {
+        const Rgb c = VgaColour(pc);
+        return (c.r << 16) | (c.g << 8) | c.b;
+    }
+    case ColourSet::Redefined: return kPaletteFirst + pc;
+    case ColourSet::Xterm256: return Nearest256(VgaColour(pc));
+    case ColourSet::Ansi16: return AnsiColour(pc);
+    default: return AnsiColour(pc) & 7;
+    }
+}
+
 Rgb VgaColour(int pc) { return kVga[pc & 15]; }
 
 int AnsiColour(int pc) {

@@ -30,6 +30,30 @@ struct MonoLook {
 };
 MonoLook MdaLook(uint8_t attribute);
 
+// How the PC's attribute bytes are shown, chosen once from what the user's terminal can do:
+// a monochrome adapter's looks, no colours, 8 (the bright half as bold), 16, xterm's 256, our
+// palette entries loaded with the VGA's colours, or direct colour.
+enum class ColourSet { None, Mono, Ansi8, Ansi16, Xterm256, Redefined, Direct };
+
+// One attribute byte's look in the user's terminal, in the terminal's own words.
+struct CellLook {
+    bool bold = false;
+    bool blink = false;
+    bool reverse = false;
+    bool underline = false;
+    bool blank = false;  // drawn as a blank whatever the character (the MDA's invisible)
+    int pair = 0;  // the colour pair of its foreground and background; 0 the terminal's own colours
+    bool operator==(const CellLook&) const = default;
+};
+// The look of `attribute` in `set` on a terminal with `colourPairs` pairs.
+CellLook AttributeLook(ColourSet set, uint8_t attribute, int colourPairs);
+// The pair that shows PC foreground `fg` on background `bg` (0-7): one per combination, from 1.
+constexpr int ColourPair(int fg, int bg) { return 1 + fg * 8 + bg; }
+// The foregrounds a set gives pairs to: eight where the bright half is bold, else sixteen.
+int PairForegrounds(ColourSet set);
+// PC colour `pc` as the colour number the set's pairs are made of.
+int TerminalColour(ColourSet set, int pc);
+
 // The palette entries the presenter loads the VGA's colours into, where the terminal lets it
 // and tells what they held before, so that exactly those are given back.
 constexpr int kPaletteFirst = 16;

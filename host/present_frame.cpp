@@ -6,11 +6,6 @@
 #include "pc/mouse.h"
 
 namespace host {
-namespace {
-
-constexpr int kJoinGap = 4;  // unchanged cells worth redrawing rather than jumping over
-
-}  // namespace
 
 void ComposeFrame(const uint8_t* textBuffer, int cursorColumn0, int cursorRow0, bool cursorVisible, bool pointerShown,
                   int pointerColumn0, int pointerRow0, Frame& frame) {
@@ -50,11 +45,8 @@ void DiffFrames(const Frame& last, const Frame& now, std::vector<Span>& spans) {
                 continue;
             }
             const int first = column;
-            int last0 = column;
-            for (int c = column + 1; c < pc::video::kColumns && c <= last0 + kJoinGap; ++c)
-                if (differs(c)) last0 = c;
-            spans.push_back({row, first, last0});
-            column = last0 + 1;
+            while (column < pc::video::kColumns && differs(column)) ++column;
+            spans.push_back({row, first, column - 1});
         }
     }
 }

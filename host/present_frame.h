@@ -37,8 +37,8 @@ struct Span {
     bool operator==(const Span&) const = default;
 };
 
-// The runs of cells that differ from `last` to `now`; runs closer than a few cells are joined,
-// since moving the terminal's cursor costs about as much as redrawing them.
+// The runs of cells that differ from `last` to `now`. Runs a few cells apart stay apart: curses
+// works out the cheapest way to the next run itself.
 void DiffFrames(const Frame& last, const Frame& now, std::vector<Span>& spans);
 
 }  // namespace host

@@ -33,6 +33,9 @@ bool FeedBiosKeyboard(KeyQueue& keys);
 // The BIOS keys of the two the terminal keeps for itself.
 constexpr BiosKey kAltXKey{0x00, 0x2D};
 constexpr BiosKey kAltJKey{0x00, 0x24};
+// The presenter's own: the capture and the help. Alt keys send nothing by the programs' rules.
+constexpr BiosKey kAltCKey{0x00, 0x2E};
+constexpr BiosKey kAltHKey{0x00, 0x23};
 
 // The user's terminal rings for the PC's bell, at most once in kBellGapUs, so a host's run of
 // bells is one ring and not a noise.

@@ -35,7 +35,8 @@ std::vector<std::string> TooSmallLines(int columns, int rows) {
 std::string StatusLineText(const StatusInfo& info, int width) {
     if (width <= 0) return {};
     const std::string fixed = " " + (info.port.empty() ? std::string("no port") : info.port) + "  " +
-                              (info.carrier ? "carrier" : "no carrier") + "  |  Alt-J shell  Alt-X exit  |  ";
+                              (info.carrier ? "carrier" : "no carrier") + (info.capture.empty() ? "" : "  capturing") +
+                              "  |  Alt-J shell  Alt-X exit  |  ";
     std::string line = info.line.empty() ? "nothing on the port" : info.line;
     const size_t room = static_cast<size_t>(width) > fixed.size() ? width - fixed.size() : 0;
     if (line.size() > room) {
@@ -46,6 +47,32 @@ std::string StatusLineText(const StatusInfo& info, int width) {
     std::string text = fixed + line;
     text.resize(static_cast<size_t>(width), ' ');
     return text;
+}
+
+std::vector<std::string> HelpLines(const StatusInfo& info) {
+    const std::string port = info.port.empty() ? "none named on the command line" : info.port;
+    return {
+        "Keys of the terminal",
+        "  Alt-X          leave the terminal",
+        "  Alt-J          a shell, the line kept open; type exit to come back",
+        "  Alt-C          start or stop a capture of what the host sends",
+        "  Alt-H          this help",
+        "  PgUp, PgDn     look back at the rows that scrolled off (Shift too,",
+        "                 and the mouse wheel); any other key comes back",
+        "  mouse click    sends the menu key, number or word under it",
+        "",
+        "Port             " + port + (info.carrier ? ", carrier" : ", no carrier"),
+        "Behind it        " + (info.line.empty() ? std::string("nothing") : info.line),
+        "Capture          " + (info.capture.empty() ? std::string("off") : "into " + info.capture),
+        "Board file       " + (info.board.empty() ? std::string("not loaded") : info.board),
+        "",
+        "Any key closes this help.",
+    };
+}
+
+std::string ScrollbackMarker(size_t back, size_t kept) {
+    return " Scrollback: " + std::to_string(back) + " of " + std::to_string(kept) +
+           " rows back  PgUp PgDn  any other key: live ";
 }
 
 std::optional<MouseReport> ReportOnScreen(const MouseReport& report, int topRow, int shownRows,

@@ -27,12 +27,21 @@ struct StatusInfo {
     std::string port;  // "COM1"
     std::string line;  // the line's own description, e.g. "telnet:bbs.example:23"; empty for nothing
     bool carrier = false;
+    std::string capture;  // the file the session is captured into; empty while none is
+    std::string board;  // where the board file was found; empty before it was
     bool operator==(const StatusInfo&) const = default;
 };
 
 // The status line's text in `width` columns (UTF-8): the port, the carrier and the keys whole,
 // the line's description shortened with an ellipsis where it does not fit.
 std::string StatusLineText(const StatusInfo& info, int width);
+
+// The help screen's lines (Alt-H): the terminal's keys, the port and what stands behind it,
+// the capture, and the board file.
+std::vector<std::string> HelpLines(const StatusInfo& info);
+
+// What shows, over the screen's top right, how far back the view looks: `back` rows of `kept`.
+std::string ScrollbackMarker(size_t back, size_t kept);
 
 // A report from the terminal (its own cells) as the PC's mouse sees it, for a window that shows
 // PC rows from `topRow` on, `shownRows` of them. Off the PC's screen nothing is delivered, but

@@ -5,7 +5,6 @@
 #endif
 #include <curses.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,7 +16,6 @@
 #include <cerrno>
 #include <chrono>
 #include <clocale>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,10 +26,12 @@
 
 #include "host/boot.h"
 #include "host/cp437.h"
+#include "host/line_capture.h"
 #include "host/present_colours.h"
 #include "host/present_frame.h"
 #include "host/present_keys.h"
 #include "host/present_pointer.h"
+#include "host/present_scrollback.h"
 #include "host/terminal_input.h"
 #include "pc/clock.h"
 #include "pc/cpu.h"
@@ -70,28 +70,13 @@ constexpr uint64_t kBusyReadIntervalUs = 20'000;
 constexpr uint64_t kStatusIntervalUs = 250'000;
 // How long the terminal may take to tell its palette at the start.
 constexpr int kPaletteAnswerMs = 500;
+constexpr size_t kWheelRows = 3;  // rows a notch of the mouse wheel moves the look back
+
+size_t scrollbackRows = 0;
 
 // Mouse reports of every motion (so the pointer follows), in the SGR form that has no 223-column limit.
 constexpr std::string_view kMouseOn = "\033[?1003h\033[?1006h";
 constexpr std::string_view kMouseOff = "\033[?1006l\033[?1003l";
-
-volatile std::sig_atomic_t resized = 0;
-void OnWindowChange(int) { resized = 1; }
-
-// A crash must not leave the user's terminal in raw mode on the alternate screen with our
-// palette: the fatal signals put back what was saved at the start (with async-signal-safe calls
-// only) and go on dying.
-struct termios startModes;
-char crashReset[1024];
-size_t crashResetLength = 0;
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-
-void OnFatalSignal(int signal) {
-    [[maybe_unused]] ssize_t ignored = ::write(STDOUT_FILENO, crashReset, crashResetLength);
-    tcsetattr(STDIN_FILENO, TCSANOW, &startModes);
-    ::signal(signal, SIG_DFL);
-    ::raise(signal);
-}
 
 // A terminfo string capability, or null where the terminal has none.
 const char* Capability(const char* name) {
@@ -113,21 +98,13 @@ std::string WithoutPadding(const char* capability) {
     return out;
 }
 
-void ArmCrashReset(std::string_view giveBack) {
+// What a crash must write to give the user's terminal back: our modes undone, the screen left.
+std::string CrashReset(std::string_view giveBack) {
     std::string reset(giveBack);
     reset += "\033[0m\033[?25h";
     if (const char* rmcup = Capability("rmcup")) reset += WithoutPadding(rmcup);
     reset += "\r\n";
-    crashResetLength = std::min(reset.size(), sizeof crashReset);
-    std::memcpy(crashReset, reset.data(), crashResetLength);
-    struct sigaction sa = {};
-    sa.sa_handler = OnFatalSignal;
-    sigemptyset(&sa.sa_mask);
-    for (int signal : kFatalSignals) sigaction(signal, &sa, nullptr);
-}
-
-void DisarmCrashReset() {
-    for (int signal : kFatalSignals) ::signal(signal, SIG_DFL);
+    return reset;
 }
 
 void WriteAll(std::string_view text) { WriteFully(STDOUT_FILENO, text); }
@@ -149,13 +126,11 @@ bool CursesCanDrive() {
     return addressable;
 }
 
-// How the PC's attribute byte is shown, worked out once from what the terminal can do.
-enum class ColourSet { None, Mono, Ansi8, Ansi16, Xterm256, Redefined, Direct };
-
-struct CellLook {
+// A cell's look as curses takes it.
+struct CursesLook {
     attr_t attrs = A_NORMAL;
     int pair = 0;
-    bool blank = false;  // drawn as a blank whatever the character (the MDA's invisible)
+    bool blank = false;
 };
 
 // Asks the terminal what the palette entries hold; empty unless it told every one.
@@ -181,23 +156,22 @@ std::map<int, std::string> AskPalette() {
     return palette;
 }
 
+void OnTouch();
+
 class Presenter final : public pc::Device {
 public:
-    explicit Presenter(StatusSource status) : status_(std::move(status)) {}
+    explicit Presenter(StatusSource status) : status_(std::move(status)), scrollback_(scrollbackRows) {}
 
     bool Start() {
         if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
         if (!CursesCanDrive()) return false;
+        struct termios startModes;
         tcgetattr(STDIN_FILENO, &startModes);
         UseUtf8();
-        // Our own handler first, so curses leaves window changes to us.
-        struct sigaction sa = {};
-        sa.sa_handler = OnWindowChange;
-        sigemptyset(&sa.sa_mask);
-        sigaction(SIGWINCH, &sa, &previousWinch_);
+        WatchWindowChanges();  // before curses starts, so that it leaves window changes to us
         screen_ = newterm(nullptr, stdout, stdin);
         if (!screen_) {
-            sigaction(SIGWINCH, &previousWinch_, nullptr);
+            UnwatchWindowChanges();
             return false;
         }
         raw();  // Ctrl-C and Ctrl-S are keys for the host, not signals
@@ -209,12 +183,13 @@ public:
         idlok(stdscr, TRUE);  // a scrolling host moves lines: let curses scroll rather than redraw
         mouse_ = pc::CurrentConfig().mouse;
         ChooseLooks();
-        ArmCrashReset(GiveBackModes());
+        ArmCrashReset(CrashReset(GiveBackModes()), startModes);
         bells_ = BellPacer(pc::speaker::BellCount());
         hadCarrier_ = status_ && status_().carrier;
         running_ = true;
         Enter();
         pc::AttachDevice(this);
+        pc::SetTouchWatcher(OnTouch);
         WatchFd(STDIN_FILENO);
         return true;
     }
@@ -222,13 +197,14 @@ public:
     void Stop() {
         if (!running_) return;
         pc::DetachDevice(this);
+        pc::SetTouchWatcher(nullptr);
         UnwatchFd(STDIN_FILENO);
         if (!suspended_) Leave();
         running_ = false;
         delscreen(screen_);
         screen_ = nullptr;
         DisarmCrashReset();
-        sigaction(SIGWINCH, &previousWinch_, nullptr);
+        UnwatchWindowChanges();
     }
 
     void Suspend() {
@@ -262,10 +238,8 @@ public:
                 lastReadUs_ = nowUs;
                 delivered = ReadTerminal(nowUs) || delivered;
             }
-            if (resized) {
-                resized = 0;
-                Resize();
-            }
+            if (TakeWindowChange()) Resize();
+            WatchScrolls(true);
             CaptureFrame(polled_);
             if (polled_ != current_) current_ = polled_, lastChangeUs_ = nowUs;
             if (nowUs >= nextStatusUs_ && status_) {
@@ -303,8 +277,49 @@ public:
     }
 
     bool Running() const { return running_; }
+    void WatchTouch() { WatchScrolls(false); }
 
 private:
+    // Rows leave the screen's top whenever it scrolls, by whatever means: at every step of the
+    // PC's service (a burst's scrolls come a few bytes apart) the top row is compared with the
+    // last look at video memory, a cheap test; where it differs, and at every poll, the whole
+    // buffer is, and the rows that went are kept. In between, the look takes the rows the
+    // cursor went over, where a host's text goes.
+    void WatchScrolls(bool poll) {
+        if (scrollback_.Capacity() == 0 || suspended_) return;
+        if (poll || !video_) video_ = pc::video::Memory(pc::video::ShownSegment());
+        if (!video_) return;
+        constexpr int kLastRow = pc::video::kRows - 1;
+        const int cursorRow = std::clamp(pc::video::CursorRow0(), 0, kLastRow);
+        const bool onLastRow = cursorRow == kLastRow && lookedCursorRow_ == kLastRow;
+        const int passed = std::max(std::min(cursorRow, lookedCursorRow_) - 1, 0);
+        const int reached = std::max(cursorRow, lookedCursorRow_);
+        lookedCursorRow_ = cursorRow;
+        if (!poll && std::memcmp(video_, looked_.data(), kRowBytes) == 0) {
+            // The rows the host wrote since the last look, from the row above where the cursor
+            // was to where it is, are kept fresh, so that they match once they move up.
+            std::memcpy(looked_.data() + passed * kRowBytes, video_ + passed * kRowBytes,
+                        static_cast<size_t>(reached - passed + 1) * kRowBytes);
+            return;
+        }
+        const int gone = RowsScrolledUp(looked_.data(), video_, onLastRow);
+        for (int row = 0; row < gone; ++row) scrollback_.Add(looked_.data() + row * kRowBytes);
+        if (back_ > 0) back_ = std::min(back_ + static_cast<size_t>(gone), MostBack());  // the view stays put
+        std::memcpy(looked_.data(), video_, looked_.size());
+    }
+
+    // The rows above the live view's top: those kept, and in a window of 24 rows the PC's first
+    // row while the view leaves it out.
+    size_t MostBack() const { return scrollback_.Size() + static_cast<size_t>(topRow_); }
+
+    // Moves the look back by `rows` (up: positive); at 0 the live screen shows again.
+    void LookBack(long rows) {
+        const long back = std::clamp(static_cast<long>(back_) + rows, 0L, static_cast<long>(MostBack()));
+        if (static_cast<size_t>(back) == back_) return;
+        back_ = static_cast<size_t>(back);
+        fullRedraw_ = true;
+    }
+
     uint64_t DrawDueUs() const {
         const uint64_t settled = std::max(lastChangeUs_ + kSettledUs, lastDrawUs_ + kSettledDrawGapUs);
         return std::min(lastDrawUs_ + frameIntervalUs_, settled);
@@ -318,7 +333,6 @@ private:
             for (int i = 0; i < kPaletteCount; ++i) WriteAll(PaletteSetting(kPaletteFirst + i, RgbText(VgaColour(i))));
         fullRedraw_ = true;
         cursorShown_ = -1;
-        resized = 1;  // the size may have changed while we were away
         pc::mouse::SetButtons(0);
         pointer_.Reset();
         lastReport_ = {};
@@ -347,70 +361,33 @@ private:
     }
 
     void ChooseLooks() {
-        if (pc::CurrentConfig().monochrome) {
-            // A monochrome adapter: its looks in the terminal's own colours, no palette touched.
+        // A monochrome adapter: its looks in the terminal's own colours, no palette touched.
+        if (pc::CurrentConfig().monochrome)
             colours_ = ColourSet::Mono;
-            for (int attribute = 0; attribute < 256; ++attribute) {
-                const MonoLook mono = MdaLook(static_cast<uint8_t>(attribute));
-                CellLook& look = looks_[attribute];
-                look.attrs = (mono.underline ? A_UNDERLINE : A_NORMAL) | (mono.bright ? A_BOLD : A_NORMAL) |
-                             (mono.reverse ? A_REVERSE : A_NORMAL) | (mono.blink ? A_BLINK : A_NORMAL);
-                look.blank = mono.invisible;
-            }
-            return;
+        else
+            colours_ = ChooseColours();
+        const int pairs = colours_ == ColourSet::Mono || colours_ == ColourSet::None ? 0 : COLOR_PAIRS;
+        for (int attribute = 0; attribute < 256; ++attribute) {
+            const CellLook look = AttributeLook(colours_, static_cast<uint8_t>(attribute), pairs);
+            looks_[attribute] = {(look.underline ? A_UNDERLINE : A_NORMAL) | (look.bold ? A_BOLD : A_NORMAL) |
+                                     (look.reverse ? A_REVERSE : A_NORMAL) | (look.blink ? A_BLINK : A_NORMAL),
+                                 look.pair, look.blank};
         }
-        ChooseColours();
+        if (pairs == 0) return;
+        for (int fg = 0; fg < PairForegrounds(colours_); ++fg)
+            for (int bg = 0; bg < 8; ++bg)
+                if (ColourPair(fg, bg) < pairs)
+                    init_extended_pair(ColourPair(fg, bg), TerminalColour(colours_, fg), TerminalColour(colours_, bg));
     }
 
-    void ChooseColours() {
-        if (!has_colors() || start_color() != OK) {
-            colours_ = ColourSet::None;
-        } else if (COLORS >= 0x1000000 && COLOR_PAIRS >= 129) {
-            colours_ = ColourSet::Direct;
-        } else if (COLORS >= 256 && COLOR_PAIRS >= 129 && can_change_color() && !(palette_ = AskPalette()).empty()) {
-            colours_ = ColourSet::Redefined;
-        } else if (COLORS >= 256 && COLOR_PAIRS >= 129) {
-            colours_ = ColourSet::Xterm256;
-        } else if (COLORS >= 16 && COLOR_PAIRS >= 129) {
-            colours_ = ColourSet::Ansi16;
-        } else {
-            colours_ = ColourSet::Ansi8;
-        }
-        auto terminalColour = [this](int pc) -> int {
-            switch (colours_) {
-            case ColourSet::Direct: {
-                const Rgb c = VgaColour(pc);
-                return (c.r << 16) | (c.g << 8) | c.b;
-            }
-            case ColourSet::Redefined: return kPaletteFirst + pc;
-            case ColourSet::Xterm256: return Nearest256(VgaColour(pc));
-            case ColourSet::Ansi16: return AnsiColour(pc);
-            default: return AnsiColour(pc) & 7;
-            }
-        };
-        // One pair per foreground and background; in eight colours the bright half is bold.
-        const bool eight = colours_ == ColourSet::Ansi8;
-        const int pairs = COLOR_PAIRS;
-        for (int attribute = 0; attribute < 256; ++attribute) {
-            const int fg = attribute & 15, bg = (attribute >> 4) & 7;
-            CellLook& look = looks_[attribute];
-            look.attrs = (attribute & 0x80) ? A_BLINK : A_NORMAL;
-            if (colours_ == ColourSet::None) {
-                if (bg > (fg & 7)) look.attrs |= A_REVERSE;
-                if (fg & 8) look.attrs |= A_BOLD;
-                continue;
-            }
-            const int shownFg = eight ? (fg & 7) : fg;
-            if (eight && (fg & 8)) look.attrs |= A_BOLD;
-            look.pair = 1 + shownFg * 8 + bg;
-            if (look.pair >= pairs) look.pair = 0;  // too few pairs: the terminal's own colours
-        }
-        if (colours_ == ColourSet::None) return;
-        for (int fg = 0; fg < (eight ? 8 : 16); ++fg)
-            for (int bg = 0; bg < 8; ++bg) {
-                const int pair = 1 + fg * 8 + bg;
-                if (pair < pairs) init_extended_pair(pair, terminalColour(fg), terminalColour(bg));
-            }
+    ColourSet ChooseColours() {
+        if (!has_colors() || start_color() != OK) return ColourSet::None;
+        if (COLORS >= 0x1000000 && COLOR_PAIRS >= 129) return ColourSet::Direct;
+        if (COLORS >= 256 && COLOR_PAIRS >= 129 && can_change_color() && !(palette_ = AskPalette()).empty())
+            return ColourSet::Redefined;
+        if (COLORS >= 256 && COLOR_PAIRS >= 129) return ColourSet::Xterm256;
+        if (COLORS >= 16 && COLOR_PAIRS >= 129) return ColourSet::Ansi16;
+        return ColourSet::Ansi8;
     }
 
     bool ReadTerminal(uint64_t nowUs) {
@@ -424,6 +401,11 @@ private:
             if (const auto* key = std::get_if<BiosKey>(&event)) {
                 TakeKey(*key);
             } else if (const auto* report = std::get_if<MouseReport>(&event); report && mouse_ && shownRows_ > 0) {
+                if (report->wheel != 0) {
+                    if (notice_.empty() && !help_) LookBack(-report->wheel * static_cast<long>(kWheelRows));
+                    continue;
+                }
+                if (back_ > 0 || help_) continue;  // what shows is not the PC's screen: nothing to pick
                 const auto onScreen = ReportOnScreen(*report, topRow_, shownRows_, lastReport_);
                 if (!onScreen) continue;
                 lastReport_ = *onScreen;
@@ -437,15 +419,39 @@ private:
 
     // A key the user typed: queued for the BIOS, unless the screen cannot be seen (then only
     // Alt-X counts) or a notice is up (the key puts it away; Alt-X still leaves).
+    // Over the help screen or the look back, a key closes it and goes no further; Alt-X still
+    // leaves. PgUp and PgDn look back, Alt-C and Alt-H are the capture and the help: keys that
+    // send nothing by the programs' rules, so nothing the host sees changes.
     void TakeKey(const BiosKey& key) {
         if (shownRows_ == 0) {
             if (key == kAltXKey) keys_.Add(key);
             return;
         }
-        if (!notice_.empty()) {
+        if (!notice_.empty() || help_) {
             notice_.clear();
+            help_ = false;
             fullRedraw_ = true;
             if (key == kAltXKey) keys_.Add(key);
+            return;
+        }
+        const long page = std::max(shownRows_ - 1, 1);
+        if (key.character == 0 && key.scanCode == pc::keyboard::scan::kPageUp) return LookBack(page);
+        if (key.character == 0 && key.scanCode == pc::keyboard::scan::kPageDown) return LookBack(-page);
+        if (back_ > 0) {
+            LookBack(-static_cast<long>(back_));
+            if (key == kAltXKey) keys_.Add(key);
+            return;
+        }
+        if (key == kAltCKey) {
+            const std::string failed = ToggleSessionCapture();
+            if (!failed.empty()) Notice(failed);
+            nextStatusUs_ = 0;  // the status line tells it at once
+            return;
+        }
+        if (key == kAltHKey) {
+            help_ = true;
+            dirty_ = true;
+            if (status_) statusInfo_ = status_();
             return;
         }
         keys_.Add(key);
@@ -467,7 +473,7 @@ private:
     }
 
     void PutCell(int row, int column, uint8_t character, uint8_t attribute) {
-        const CellLook& look = looks_[attribute];
+        const CursesLook& look = looks_[attribute];
         wchar_t glyph[2] = {static_cast<wchar_t>(look.blank ? U' ' : Cp437ToUnicode(character)), 0};
         cchar_t cell;
         setcchar(&cell, glyph, look.attrs, 0, &look.pair);  // the pair travels in opts: pairs above 255
@@ -512,7 +518,9 @@ private:
             erase();
         }
         if (shownRows_ == 0) return DrawTooSmall();
-        if (fullRedraw_) {
+        if (back_ > 0) {
+            DrawLookingBack();
+        } else if (fullRedraw_) {
             for (int row = 0; row < pc::video::kRows; ++row) spans_.push_back({row, 0, pc::video::kColumns - 1});
         } else {
             DiffFrames(shown_, current_, spans_);
@@ -530,14 +538,53 @@ private:
             mvaddstr(pc::video::kRows, 0, text.c_str());
             attroff(A_REVERSE);
         }
+        if (help_) DrawHelp();
         if (!notice_.empty()) DrawNotice();
         statusDirty_ = false;
         fullRedraw_ = false;
         shown_ = current_;
         const int cursorRow = current_.cursorRow0 - topRow_;
-        SetCursor(current_.cursorVisible && cursorRow >= 0 && cursorRow < shownRows_);
+        SetCursor(back_ == 0 && !help_ && current_.cursorVisible && cursorRow >= 0 && cursorRow < shownRows_);
         move(std::clamp(cursorRow, 0, shownRows_ - 1), current_.cursorColumn0);
         refresh();
+    }
+
+    // The kept rows, then the live screen under them, from `back_` rows above the live view's top.
+    // Every cell is put at each draw: curses sends only those that changed.
+    void DrawLookingBack() {
+        const size_t kept = scrollback_.Size();
+        const size_t top = MostBack() - back_;
+        std::array<uint8_t, kRowBytes> row{};
+        for (int r = 0; r < shownRows_; ++r) {
+            const size_t index = top + static_cast<size_t>(r);
+            const uint8_t* cells = current_.cells.data() + (index >= kept ? (index - kept) * kRowBytes : 0);
+            if (index < kept) scrollback_.Read(index, row.data()), cells = row.data();
+            for (int column = 0; column < pc::video::kColumns; ++column)
+                PutCell(r, column, cells[column * 2], cells[column * 2 + 1]);
+        }
+        const std::string marker = ScrollbackMarker(back_, MostBack());
+        attron(A_REVERSE | A_BOLD);
+        mvaddnstr(0, std::max(0, pc::video::kColumns - static_cast<int>(marker.size())), marker.c_str(),
+                  pc::video::kColumns);
+        attroff(A_REVERSE | A_BOLD);
+    }
+
+    // The help in a box over the PC's screen, as tall as its lines.
+    void DrawHelp() {
+        const std::vector<std::string> lines = HelpLines(statusInfo_);
+        const int width = std::min(COLS, pc::video::kColumns - 2);
+        const int height = std::min(static_cast<int>(lines.size()) + 2, shownRows_);
+        const int top = std::max(0, (shownRows_ - height) / 2), left = (COLS - width) / 2;
+        attron(A_REVERSE);
+        for (int r = 0; r < height; ++r) {
+            std::string text = r == 0 || r == height - 1 || r - 1 >= static_cast<int>(lines.size())
+                                   ? std::string()
+                                   : "  " + lines[static_cast<size_t>(r - 1)];
+            if (static_cast<int>(text.size()) > width) text.resize(static_cast<size_t>(width));
+            text.resize(static_cast<size_t>(width), ' ');
+            mvaddnstr(top + r, left, text.c_str(), width);
+        }
+        attroff(A_REVERSE);
     }
 
     void SetCursor(bool visible) {
@@ -548,13 +595,12 @@ private:
 
     StatusSource status_;
     SCREEN* screen_ = nullptr;
-    struct sigaction previousWinch_ = {};
     bool running_ = false;
     bool suspended_ = false;
     bool mouse_ = true;
     ColourSet colours_ = ColourSet::None;
     std::map<int, std::string> palette_;  // the entries we set, with what they held before
-    std::array<CellLook, 256> looks_{};
+    std::array<CursesLook, 256> looks_{};
 
     TerminalInput input_;
     std::vector<InputEvent> events_;
@@ -562,6 +608,12 @@ private:
     BellPacer bells_;
     PointerFeed pointer_;
     MouseReport lastReport_{};
+    Scrollback scrollback_;
+    std::array<uint8_t, pc::video::kScreenBytes> looked_{};  // video memory at the last look for scrolls
+    const uint8_t* video_ = nullptr;  // the shown buffer, as the last poll found it
+    int lookedCursorRow_ = 0;  // the cursor's row at the last look
+    size_t back_ = 0;  // how many rows above the live view's top the view begins; 0 the live screen
+    bool help_ = false;
     Frame current_, shown_;
     Frame polled_;  // video memory as the last poll found it
     std::vector<Span> spans_;
@@ -584,6 +636,8 @@ private:
 
 std::unique_ptr<Presenter> presenter;
 
+void OnTouch() { presenter->WatchTouch(); }
+
 }  // namespace
 
 bool StartPresenter(StatusSource status) {
@@ -599,6 +653,8 @@ void StopPresenter() {
     presenter->Stop();
     presenter.reset();
 }
+
+void SetScrollbackRows(size_t rows) { scrollbackRows = rows; }
 
 bool PresenterRunning() { return presenter && presenter->Running(); }
 void SuspendPresenter() {

@@ -22,6 +22,8 @@ bool StartPresenter(StatusSource status);
 // once, before a start.
 void StopPresenter();
 bool PresenterRunning();
+// How many rows that leave the screen's top are kept for looking back (PgUp); before the start.
+void SetScrollbackRows(size_t rows);
 
 // Around a program that needs the user's terminal (the shell escape): hands it over as it was
 // before the start, cleared, with a line that says how to come back; then takes it back and

@@ -39,6 +39,17 @@ Settings ReadSettings() {
         s.refused.push_back(std::string("RILO_TTYPE is not a terminal type name (printable ASCII, 1 to 40 characters); "
                                         "telnet lines tell the server ") +
                             kDefaultTerminalType);
+    const std::string rows = Env("RILO_SCROLLBACK");
+    if (!rows.empty()) {
+        const bool digits = rows.size() <= 7 && rows.find_first_not_of("0123456789") == std::string::npos;
+        if (digits && std::stoul(rows) <= kMostScrollbackRows)
+            s.scrollbackRows = std::stoul(rows);
+        else
+            s.refused.push_back("RILO_SCROLLBACK is not a number of rows from 0 to " +
+                                std::to_string(kMostScrollbackRows) + "; " + std::to_string(kDefaultScrollbackRows) +
+                                " rows are kept");
+    }
+    s.captureFile = Env("RILO_CAPTURE");
     return s;
 }
 

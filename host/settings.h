@@ -1,6 +1,7 @@
 // Settings read from the environment, in one place.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,10 @@ namespace host {
 // The terminal type a telnet line tells the server unless RILO_TTYPE names another.
 inline constexpr const char* kDefaultTerminalType = "ANSI";
 
+// The rows of scrollback kept unless RILO_SCROLLBACK says otherwise, and the most it may say.
+inline constexpr size_t kDefaultScrollbackRows = 10'000;
+inline constexpr size_t kMostScrollbackRows = 1'000'000;
+
 struct Settings {
     std::array<std::string, 4> com;  // RILO_COM1..RILO_COM4 as given; empty where unset
     std::array<int, 4> comIrq{};  // RILO_COM1_IRQ..RILO_COM4_IRQ: the card's IRQ line, 2-7; 0 for standard
@@ -16,6 +21,8 @@ struct Settings {
     bool mouse = true;  // RILO_MOUSE=off turns it off
     bool desqview = false;  // RILO_DESQVIEW=on
     std::string terminalType = kDefaultTerminalType;  // RILO_TTYPE: printable ASCII, 1 to 40 characters
+    size_t scrollbackRows = kDefaultScrollbackRows;  // RILO_SCROLLBACK: 0 keeps none
+    std::string captureFile;  // RILO_CAPTURE: the file the host's bytes are appended to from the start
     std::vector<std::string> refused;  // settings not taken, and why: told on standard error at start
 };
 

@@ -157,7 +157,11 @@ TerminalInput::Step TerminalInput::Utf8(const uint8_t* p, size_t n, size_t& used
 }
 
 void TerminalInput::Mouse(int code, int column1, int row1, bool release, std::vector<InputEvent>& out) {
-    if (code & 64) return;  // the wheel: the PC's driver has none
+    if (code & 64) {  // the wheel, up or down (66 and 67 are sideways): for looking back
+        if (!release && !(code & 32) && (code & 3) < 2)
+            out.emplace_back(MouseReport{std::max(column1 - 1, 0), std::max(row1 - 1, 0), buttons_, code & 1 ? 1 : -1});
+        return;
+    }
     const bool motion = code & 32;
     static constexpr uint16_t kBit[4] = {1, 4, 2, 0};  // left, middle, right, none
     const uint16_t bit = kBit[code & 3];

@@ -22,6 +22,7 @@ struct MouseReport {
     int column0;
     int row0;
     uint16_t buttons;
+    int wheel = 0;  // a notch of the wheel: -1 up, 1 down; the PC's driver has no wheel
     bool operator==(const MouseReport&) const = default;
 };
 

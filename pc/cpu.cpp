@@ -15,9 +15,9 @@ namespace pc {
 
 namespace detail {
 bool interruptFlag = true;
-unsigned quietStreak = 0;
-unsigned touchesSinceTick = 0;
-unsigned touchesPerTick = 1;
+uint64_t touches = 0;
+uint64_t nextTickTouch = 0;
+uint64_t lastWorkTouch = 0;
 bool loopStarted = false;
 std::array<void (*)(Regs&), 256> plainInterrupts{};
 }  // namespace detail
@@ -26,9 +26,7 @@ namespace {
 
 using detail::interruptFlag;
 using detail::loopStarted;
-using detail::quietStreak;
-using detail::touchesPerTick;
-using detail::touchesSinceTick;
+using detail::touches;
 
 // Quiet touches in a row before a polling program counts as idle; low enough that an idle
 // terminal sleeps at once, high enough that a busy one never does.
@@ -47,9 +45,12 @@ std::vector<Device*> devices;
 // clock every touch ticks, so tests see each step at once.
 constexpr unsigned kTouchesPerTick = 64;
 
+unsigned touchesPerTick = 1;
 bool ticking = false;
+void (*touchWatcher)() = nullptr;
 uint64_t lastTickUs = UINT64_MAX;
 IdleWaiter idleWaiter;
+uint64_t idleWaits = 0;
 std::function<void()> loopStartHook;
 
 bool TickDevices() {
@@ -84,9 +85,13 @@ bool DeliverInterrupts() {
     return delivered;
 }
 
+unsigned QuietStreak() {
+    return static_cast<unsigned>(std::min<uint64_t>(touches - detail::lastWorkTouch, UINT32_MAX));
+}
+
 void TickAtNextTouch() {
     lastTickUs = UINT64_MAX;
-    touchesSinceTick = touchesPerTick;
+    detail::nextTickTouch = touches + 1;
 }
 
 uint64_t NextDue() {
@@ -138,6 +143,7 @@ void WaitIdle(uint64_t maxUs) {
         timespec ts{static_cast<time_t>(waitUs / 1000000), static_cast<long>((waitUs % 1000000) * 1000)};
         nanosleep(&ts, nullptr);
     }
+    ++idleWaits;
     clock::Refresh();
     TickAtNextTouch();
 }
@@ -160,12 +166,13 @@ IsrEntry GetIntVec(uint8_t vector) { return vectors[vector]; }
 void SetIntVec(uint8_t vector, IsrEntry entry) { vectors[vector] = entry; }
 
 void detail::TickNow() {
-    touchesSinceTick = 0;
-    if (TickDevices()) quietStreak = 0;
+    nextTickTouch = touches + touchesPerTick;
+    if (touchWatcher) touchWatcher();
+    if (TickDevices()) NoteWork();
 }
 
 void detail::InterruptNow() {
-    if (DeliverInterrupts()) quietStreak = 0;
+    if (DeliverInterrupts()) NoteWork();
 }
 
 void detail::OtherInterrupt(uint8_t n, Regs& regs) {
@@ -192,6 +199,7 @@ void AttachDevice(Device* device) {
 void DetachDevice(Device* device) { devices.erase(std::remove(devices.begin(), devices.end(), device), devices.end()); }
 
 void DetachAllDevices() { devices.clear(); }
+void SetTouchWatcher(void (*watcher)()) { touchWatcher = watcher; }
 
 bool InputWanted(const SerialLine& line) {
     for (const Device* d : devices)
@@ -201,7 +209,7 @@ bool InputWanted(const SerialLine& line) {
 
 void IdlePoint() {
     Service();
-    if (quietStreak < kIdleStreak) return;
+    if (QuietStreak() < kIdleStreak) return;
     WaitIdle(kMaxIdleWaitUs);
     Service();
 }
@@ -215,12 +223,14 @@ void WaitUntil(uint64_t untilUs) {
         if (now >= untilUs) {
             // A program that has just waited is not spinning: the polls between its pauses
             // (a link status between 10 ms delays) must not add idle waits of their own.
-            quietStreak = 0;
+            NoteWork();
             return;
         }
         WaitIdle(std::min(untilUs - now, kMaxIdleWaitUs));
     }
 }
+
+uint64_t IdleWaits() { return idleWaits; }
 
 void SetIdleWaiter(IdleWaiter waiter) { idleWaiter = std::move(waiter); }
 
@@ -230,7 +240,8 @@ void ResetCpu() {
     for (auto& s : softwareInterrupts) s = nullptr;
     detail::plainInterrupts.fill(nullptr);
     devices.clear();
-    quietStreak = 0;
+    touchWatcher = nullptr;
+    NoteWork();
     loopStartHook = nullptr;
     loopStarted = false;
     breakSeenUs = UINT64_MAX;

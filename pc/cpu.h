@@ -42,6 +42,11 @@ struct Device {
     virtual bool WantsInput(const SerialLine& /*line*/) const { return false; }
 };
 void AttachDevice(Device* device);
+// A look at the PC's state at every step that would tick the devices, also while the clock
+// has not moved on, which in a burst is thousands of touches: for a watch that must not miss
+// quick changes (the presenter's, for rows scrolling off the screen). It must be cheap; null
+// for none. Power-on clears it.
+void SetTouchWatcher(void (*watcher)());
 void DetachDevice(Device* device);
 void DetachAllDevices();
 bool InputWanted(const SerialLine& line);
@@ -61,6 +66,9 @@ inline void NoteWork();
 inline void LoopPoll();
 void SetLoopStartHook(std::function<void()> hook);
 
+// How often the PC has waited off the CPU: a line whose descriptor woke the wait reads it at once.
+uint64_t IdleWaits();
+
 // Waits (servicing the PC, off the CPU) until the clock reaches `untilUs`.
 void WaitUntil(uint64_t untilUs);
 
@@ -75,9 +83,10 @@ void ResetCpu();
 // inlined where it is made, on the state below; everything past its common case is out of line.
 namespace detail {
 extern bool interruptFlag;
-extern unsigned quietStreak;  // wraps only after billions of touches with nothing done, harmlessly
-extern unsigned touchesSinceTick;
-extern unsigned touchesPerTick;
+// One count of touches serves both the devices' ticks and the idle test: a touch is one add.
+extern uint64_t touches;
+extern uint64_t nextTickTouch;  // the touch at which the devices tick next
+extern uint64_t lastWorkTouch;  // the touch at which the program last did work
 extern bool loopStarted;
 // INT n handlers that are plain functions, called without the std::function around them.
 extern std::array<void (*)(Regs&), 256> plainInterrupts;
@@ -87,13 +96,12 @@ void StartLoop();
 void OtherInterrupt(uint8_t n, Regs& regs);
 }  // namespace detail
 
-inline void Service() {
-    ++detail::quietStreak;
-    if (++detail::touchesSinceTick >= detail::touchesPerTick) detail::TickNow();
+[[gnu::always_inline]] inline void Service() {
+    if (++detail::touches >= detail::nextTickTouch) detail::TickNow();
     if (detail::interruptFlag && pic::AnyUnmaskedRequest()) detail::InterruptNow();
 }
 
-inline void Intr(uint8_t n, Regs& regs) {
+[[gnu::always_inline]] inline void Intr(uint8_t n, Regs& regs) {
     Service();
     if (auto handler = detail::plainInterrupts[n])
         handler(regs);
@@ -101,10 +109,11 @@ inline void Intr(uint8_t n, Regs& regs) {
         detail::OtherInterrupt(n, regs);
 }
 
-inline void NoteWork() { detail::quietStreak = 0; }
+inline void NoteWork() { detail::lastWorkTouch = detail::touches; }
 
 inline void LoopPoll() {
     if (!detail::loopStarted) detail::StartLoop();
 }
+inline bool LoopStarted() { return detail::loopStarted; }
 
 }  // namespace pc

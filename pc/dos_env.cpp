@@ -184,6 +184,7 @@ void UnsetEnv(std::string_view name) {
 
 namespace {
 MissedSearch missedSearch;
+std::string foundFile;
 
 std::string CurrentFolder() {
     char cwd[PATH_MAX];
@@ -192,13 +193,17 @@ std::string CurrentFolder() {
 }  // namespace
 
 const MissedSearch& LastMissedSearch() { return missedSearch; }
-void ForgetMissedSearch() { missedSearch = {}; }
+const std::string& LastFoundFile() { return foundFile; }
+void ForgetMissedSearch() {
+    missedSearch = {};
+    foundFile.clear();
+}
 
 std::string FSearch(std::string_view name, std::string_view dirList) {
     ForgetMissedSearch();
     if (name.empty()) return {};
     const std::string given(name);
-    if (IsPlainFile(given)) return given;
+    if (IsPlainFile(given)) return foundFile = given;
     MissedSearch missed{given, {CurrentFolder()}};
     if (given.find('/') == std::string::npos) {  // a name with a directory is looked up only there
         size_t start = 0;
@@ -210,7 +215,7 @@ std::string FSearch(std::string_view name, std::string_view dirList) {
                 missed.folders.push_back(dir);
                 if (dir.back() != '/') dir += '/';
                 const std::string candidate = dir + given;
-                if (IsPlainFile(candidate)) return candidate;
+                if (IsPlainFile(candidate)) return foundFile = candidate;
             }
             start = end + 1;
         }

@@ -31,6 +31,8 @@ struct MissedSearch {
     std::vector<std::string> folders;
 };
 const MissedSearch& LastMissedSearch();
+// The file the last FSearch found, as it returned it; "" after a miss and at power-on.
+const std::string& LastFoundFile();
 void ForgetMissedSearch();
 // `name` as a full path, with "." and ".." taken out.
 std::string FExpand(std::string_view name);

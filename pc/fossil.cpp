@@ -13,6 +13,7 @@ namespace {
 
 constexpr uint8_t kXon = 0x11;
 constexpr uint8_t kXoff = 0x13;
+constexpr uint8_t kEsc = 0x1B;
 // Receive-side flow control asks the far end to stop at three quarters full, to go on at a quarter.
 constexpr size_t kHighWater = kReceiveBufferSize * 3 / 4;
 constexpr size_t kLowWater = kReceiveBufferSize / 4;
@@ -27,6 +28,9 @@ constexpr size_t kLowWater = kReceiveBufferSize / 4;
 constexpr size_t kTopUpBelow = kReceiveBufferSize / 4;
 constexpr size_t kTopUpTo = kReceiveBufferSize / 2;
 constexpr uint64_t kBusyElsewhereUs = 1000;
+// An ESC that ends what the line holds is kept back this long for its follower, which a host
+// that sends at once has on its way: a program that finds the follower missing pauses 10 ms.
+constexpr uint64_t kEscHoldUs = 2000;
 
 struct Port {
     SerialLine* line = nullptr;
@@ -40,7 +44,13 @@ struct Port {
     uint64_t dryDueUs = 0;  // when it runs dry next in any case
     uint64_t lastReadUs = 0;  // when the program was last seen taking bytes
     bool readSinceFill = false;  // it took a byte since the driver last looked
+    uint8_t lastTaken = 0;  // the last byte put into the buffer
+    bool escHeld = false;  // an ESC taken off the line, kept back for its follower
+    uint64_t escHeldUs = 0;
     bool dcd = false;  // carrier as the line last showed it
+    // The status but for its data-waiting bit, kept as the transmit buffer and carrier change:
+    // a program asks for it before every byte it reads.
+    uint16_t otherStatus = 0;
     ByteRing<kReceiveBufferSize> rx;
     ByteRing<kTransmitBufferSize> tx;
 };
@@ -55,8 +65,17 @@ bool MayTransmit(const Port& p) {
 
 // Takes what the line holds into the buffer; XON and XOFF obeyed on the way are not the program's.
 bool Fill(Port& p) {
-    if (!p.active || p.dry || !p.line->ByteAvailable()) return false;
+    if (!p.active || p.dry) return false;
+    const bool lineHasMore = p.line->ByteAvailable();
+    if (!lineHasMore && !p.escHeld) return false;
     const uint64_t now = clock::NowUs();
+    if (!lineHasMore) {  // the follower has not come: the ESC goes on alone
+        if (now < p.escHeldUs + kEscHoldUs || p.rx.Full()) return false;
+        p.escHeld = false;
+        p.rx.Push(kEsc);
+        p.lastTaken = kEsc;
+        return true;
+    }
     if (p.readSinceFill) {
         p.readSinceFill = false;
         p.lastReadUs = now;
@@ -65,10 +84,22 @@ bool Fill(Port& p) {
     if (!busyElsewhere && p.rx.Size() > kTopUpBelow) return false;
     const size_t upTo = busyElsewhere ? kReceiveBufferSize : kTopUpTo;
     uint8_t piece[kReceiveBufferSize];
-    const size_t n = p.rx.Size() < upTo ? p.line->TakeBytes(piece, upTo - p.rx.Size()) : 0;
+    size_t n = 0;
+    if (p.escHeld && p.rx.Size() < upTo) {
+        piece[n++] = kEsc;
+        p.escHeld = false;
+    }
+    if (p.rx.Size() + n < upTo) n += p.line->TakeBytes(piece + n, upTo - p.rx.Size() - n);
+    const bool took = n > 0;
+    if (n > 0 && piece[n - 1] == kEsc && !p.escHeld && !p.line->ByteAvailable()) {
+        --n;
+        p.escHeld = true;
+        p.escHeldUs = now;
+    }
     p.sinceDry += n;
     if (!(p.flow & kFlowXonXoffTransmit)) {
         p.rx.PushBytes(piece, n);
+        if (n > 0) p.lastTaken = piece[n - 1];
     } else {
         // XON and XOFF are rare in a stream: copy the runs between them whole.
         const uint8_t* at = piece;
@@ -79,13 +110,18 @@ bool Fill(Port& p) {
             const uint8_t* flow = !xon ? xoff : !xoff ? xon : std::min(xon, xoff);
             const uint8_t* runEnd = flow ? flow : end;
             p.rx.PushBytes(at, static_cast<size_t>(runEnd - at));
+            if (runEnd > at) p.lastTaken = runEnd[-1];
             if (!flow) break;
             p.xoffReceived = *flow == kXoff;
             at = flow + 1;
         }
     }
-    if (p.sinceDry >= kBytesBetweenDryRuns || now >= p.dryDueUs) p.dry = true;
-    return n > 0;
+    // Not dry right after an ESC: a program that finds its follower missing pauses 10 ms for it.
+    // The next piece ends elsewhere, bar a host that sends little else.
+    const bool due = p.sinceDry >= kBytesBetweenDryRuns || now >= p.dryDueUs;
+    const bool overdue = p.sinceDry >= 2 * kBytesBetweenDryRuns || now >= p.dryDueUs + kUsBetweenDryRuns;
+    if (overdue || (due && p.lastTaken != kEsc)) p.dry = true;
+    return took;
 }
 
 // The program has been told that nothing waits: the buffer fills again.
@@ -95,10 +131,23 @@ void EndDryRun(Port& p) {
     p.dryDueUs = clock::NowUs() + kUsBetweenDryRuns;
 }
 
+// Works out the status bits that do not depend on received data.
+void NoteStatus(Port& p) {
+    uint8_t ah = 0, al = kStatusAlways;
+    // Never an overrun: a full buffer leaves the bytes waiting on the line.
+    if (!p.tx.Full()) ah |= kStatusThre;
+    if (p.tx.Empty()) ah |= kStatusTsre;
+    if (p.dcd) al |= kStatusDcd;
+    p.otherStatus = static_cast<uint16_t>((ah << 8) | al);
+}
+
 bool Pump(Port& p) {
     bool moved = p.line->Poll();
     p.dcd = p.line->Dcd();  // the status, asked for every byte a program reads, shows this
-    if (!p.active) return moved;
+    if (!p.active) {
+        NoteStatus(p);
+        return moved;
+    }
     moved |= Fill(p);
     const size_t held = p.rx.Size();
     if ((p.flow & kFlowXonXoffReceive) && !p.xoffSent && held >= kHighWater) {
@@ -119,6 +168,7 @@ bool Pump(Port& p) {
         p.line->SendByte(p.tx.Pop());
         moved = true;
     }
+    NoteStatus(p);
     return moved;
 }
 
@@ -136,7 +186,7 @@ struct Driver final : Device {
             if (p.line->ByteAvailable())
                 due = std::min(due, p.rx.Size() <= kTopUpBelow ? 0 : p.lastReadUs + kBusyElsewhereUs);
             else
-                due = std::min(due, p.line->NextDueUs());
+                due = std::min({due, p.line->NextDueUs(), p.escHeld ? p.escHeldUs + kEscHoldUs : UINT64_MAX});
         }
         return due;
     }
@@ -148,13 +198,7 @@ struct Driver final : Device {
 } driver;
 
 inline uint16_t Status(const Port& p) {
-    uint8_t ah = 0, al = kStatusAlways;
-    if (!p.rx.Empty()) ah |= kStatusRda;
-    // Never an overrun: a full buffer leaves the bytes waiting on the line.
-    if (!p.tx.Full()) ah |= kStatusThre;
-    if (p.tx.Empty()) ah |= kStatusTsre;
-    if (p.dcd) al |= kStatusDcd;
-    return static_cast<uint16_t>((ah << 8) | al);
+    return static_cast<uint16_t>(p.otherStatus | (p.rx.Empty() ? 0 : kStatusRda << 8));
 }
 
 // Function 00h's AL: rate in bits 7-5, parity in 4-3, stop bits in 2, length in 1-0.
@@ -202,16 +246,23 @@ void StatusRequest(Port& p, Regs& r) {
 
 [[gnu::noinline]] void ServeOther(Regs& r);
 
-// A terminal calls 03h and 02h for every byte it draws: those two take the short road.
+// A terminal calls 03h and 02h for every byte it draws: while its buffer holds plenty, those two
+// are answered here, with no call of their own; everything else (topping up, idling, flow
+// control, the loop's start) takes the long road.
 void Serve(Regs& r) {
     const uint8_t fn = r.AH();
-    if ((fn == 0x02 || fn == 0x03) && r.dx <= 3 && ports[r.dx].line) {
+    if (r.dx <= 3) {
         Port& p = ports[r.dx];
-        if (fn == 0x03)
-            StatusRequest(p, r);
-        else
-            Receive(p, r);
-        return;
+        if (fn == 0x03 && p.line && p.rx.Size() > kTopUpBelow && LoopStarted()) {
+            r.ax = Status(p);
+            return;
+        }
+        if (fn == 0x02 && p.line && !p.rx.Empty() && !p.xoffSent && !p.rtsLow) {
+            r.ax = p.rx.Pop();
+            p.readSinceFill = true;
+            NoteWork();
+            return;
+        }
     }
     ServeOther(r);
 }
@@ -272,9 +323,12 @@ void PowerOn(const std::array<SerialLine*, 4>& lines) {
         p.sinceDry = 0;
         p.dryDueUs = p.lastReadUs = 0;
         p.readSinceFill = false;
+        p.lastTaken = 0;
+        p.escHeld = false;
         p.dcd = p.line && p.line->Dcd();
         p.rx.Clear();
         p.tx.Clear();
+        NoteStatus(p);
         any |= p.line != nullptr;
     }
     // With no line at all the driver serves nothing: every call goes on down the chain, as

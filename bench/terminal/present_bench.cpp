@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/present_frame.h"
+#include "host/present_scrollback.h"
 #include "host/terminal_input.h"
 
 namespace {
@@ -60,6 +61,36 @@ void ComposeAndCompare(benchmark::State& state) {
     }
 }
 BENCHMARK(ComposeAndCompare);
+
+// A screen of text lines, the one below scrolled by one row: the look at each scroll.
+void SeeAScroll(benchmark::State& state) {
+    std::vector<uint8_t> before(4000), after(4000);
+    auto line = [](int n, uint8_t* row) {
+        const std::string text = "line " + std::to_string(n) + " of the host's text";
+        for (int c = 0; c < 80; ++c) {
+            row[c * 2] = c < static_cast<int>(text.size()) ? static_cast<uint8_t>(text[c]) : ' ';
+            row[c * 2 + 1] = static_cast<uint8_t>(1 + n % 15);
+        }
+    };
+    for (int r = 0; r < 25; ++r) line(r, before.data() + r * 160), line(r + 1, after.data() + r * 160);
+    for (auto _ : state) benchmark::DoNotOptimize(host::RowsScrolledUp(before.data(), after.data()));
+}
+BENCHMARK(SeeAScroll);
+
+// Keeping a row of text in a full scrollback; bytes_per_second counts the rows' own 160 bytes.
+void KeepARow(benchmark::State& state) {
+    host::Scrollback kept(10'000);
+    std::vector<uint8_t> row(160, ' ');
+    const std::string text = "00042 Zandervale streets and deeds";
+    for (size_t c = 0; c < 80; ++c) {
+        if (c < text.size()) row[c * 2] = static_cast<uint8_t>(text[c]);
+        row[c * 2 + 1] = c < 6 ? 0x0E : 0x17;
+    }
+    for (int i = 0; i < 10'000; ++i) kept.Add(row.data());
+    for (auto _ : state) kept.Add(row.data());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 160));
+}
+BENCHMARK(KeepARow);
 
 }  // namespace
 

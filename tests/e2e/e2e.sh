@@ -144,6 +144,124 @@ EOF
   [[ ! -s $work/host.log ]] || fail "Alt-X sent something to the host"
   given_back
   ;;
+scrollback_pages_back)
+  with_boards
+  {
+    for i in $(seq 1 100); do
+      if ((i == 60)); then echo 'send \e[1;33mhost line 060 in yellow\e[0m\r\n'; else printf 'send host line %03d\\r\\n\n' "$i"; fi
+    done
+    echo 'hold'
+  } | host_script
+  run "$(host_line)" 1 57600
+  wait_for "host line 100"
+  [[ $(sed -n 1p <<<"$(screen)") == "host line 077" ]] || fail "the live screen does not begin at line 77"
+  tmux_ send-keys -t t PPage
+  # 77 rows kept: the banner's, and lines 1 to 76; a page is the 25 rows shown but one.
+  wait_for "Scrollback: 24 of 77 rows back"
+  rows=$(screen)
+  grep -qF "host line 060 in yellow" <<<"$rows" || fail "PgUp does not show line 60"
+  grep -qF "host line 100" <<<"$rows" && fail "the look back still shows the live screen's last line"
+  grep -q $'\e\\[[0-9;]*38;5;227m[^\e]*host line 060' <<<"$(tmux_ capture-pane -p -e -t t)" ||
+    fail "line 60 lost its colour in the scrollback"
+  # Shift-PgUp too; PgDn comes forward; the wheel moves it three rows a notch.
+  tmux_ send-keys -t t S-PPage
+  wait_for "Scrollback: 48 of 77 rows back"
+  tmux_ send-keys -t t NPage
+  wait_for "Scrollback: 24 of 77 rows back"
+  tmux_ send-keys -t t -l $'\e[<65;10;10M'
+  wait_for "Scrollback: 21 of 77 rows back"
+  tmux_ send-keys -t t -l $'\e[<64;10;10M\e[<64;10;10M'
+  wait_for "Scrollback: 27 of 77 rows back"
+  # Any other key goes back to the live screen and is not sent; then keys go to the host again.
+  tmux_ send-keys -t t z
+  wait_gone "Scrollback:"
+  wait_for "host line 100"
+  tmux_ send-keys -t t y
+  for _ in $(seq 50); do
+    [[ -s $work/host.log ]] && break
+    sleep 0.1
+  done
+  [[ $(cat "$work/host.log") == "y" ]] || fail "the scrollback's keys reached the host: $(od -c "$work/host.log")"
+  ;;
+scrollback_every_kind_of_scroll)
+  with_boards
+  # A clear first (the banner's screen is not kept), three rows at the top, the screen filled to
+  # row 25; then a line feed there, a write past column 80 and a tab's new line each scroll one.
+  {
+    echo 'send \e[2J\e[Htop A\r\ntop B\r\ntop C\r\n'
+    for i in $(seq 4 24); do printf 'send filler %02d\\r\\n\n' "$i"; done
+    echo 'send \n\e[25;75H123456X\e[25;75H\t\e[10;30HALL SCROLLED'
+    echo 'hold'
+  } | host_script
+  run "$(host_line)" 1 57600
+  wait_for "ALL SCROLLED"
+  tmux_ send-keys -t t PPage
+  wait_for "Scrollback: 3 of 3 rows back"
+  rows=$(screen)
+  [[ $(sed -n 1p <<<"$rows") == "top A "* && $(sed -n 2p <<<"$rows") == "top B" && $(sed -n 3p <<<"$rows") == "top C" ]] ||
+    fail "the three rows that scrolled off are not the scrollback, in order"
+  [[ $(sed -n 4p <<<"$rows") == "filler 04" ]] || fail "the live screen does not follow the scrollback"
+  ;;
+capture_byte_for_byte)
+  with_boards
+  # Every byte the host sends, the controls, NUL, EOF (1Ah) and FFh among them.
+  host_script <<'EOF'
+send \e[2J\e[HPart one \x00\x1a\xfe\xff\e[1;31mred\e[0m\r\n\t\x07end one.\r\n
+expect n
+send Part two is not captured.\r\n
+expect m
+send \e[5;5HPart three \xb0\xb1\xb2\r\nend three.
+hold
+EOF
+  printf '\e[2J\e[HPart one \x00\x1a\xfe\xff\e[1;31mred\e[0m\r\n\t\x07end one.\r\n' >"$work/one.expected"
+  printf '\e[5;5HPart three \xb0\xb1\xb2\r\nend three.' >"$work/three.expected"
+  run "RILO_CAPTURE=$work/one.ans $(host_line)" 1 57600
+  wait_for "end one."
+  wait_for "capturing"
+  tmux_ send-keys -t t M-c  # stops the capture RILO_CAPTURE began
+  wait_gone "capturing"
+  tmux_ send-keys -t t n
+  wait_for "Part two"
+  tmux_ send-keys -t t M-c  # a capture of its own, named by the time
+  wait_for "capturing"
+  tmux_ send-keys -t t m
+  wait_for "end three."
+  tmux_ send-keys -t t M-h
+  wait_for "Capture          into capture-"
+  tmux_ send-keys -t t M-x
+  wait_for "EXIT STATUS 0"
+  cmp "$work/one.ans" "$work/one.expected" || fail "RILO_CAPTURE's file is not the bytes sent: $(od -c "$work/one.ans" | head)"
+  captures=("$work"/capture-*.ans)
+  ((${#captures[@]} == 1)) || fail "Alt-C made ${#captures[@]} files"
+  [[ $(basename "${captures[0]}") =~ ^capture-[0-9]{8}-[0-9]{6}\.ans$ ]] || fail "the capture's name: ${captures[0]}"
+  cmp "${captures[0]}" "$work/three.expected" || fail "Alt-C's capture is not the bytes sent: $(od -c "${captures[0]}" | head)"
+  [[ $(cat "$work/host.log") == "nm" ]] || fail "Alt-C or Alt-H sent something: $(od -c "$work/host.log")"
+  ;;
+help_screen)
+  with_boards
+  host_script <<'EOF'
+send \e[3;5HConnected.
+hold
+EOF
+  run "$(host_line)" 1 57600
+  wait_for "Connected."
+  tmux_ send-keys -t t M-h
+  wait_for "Keys of the terminal"
+  rows=$(screen)
+  for text in "Alt-C" "PgUp, PgDn" "COM1, carrier" "Behind it        exec:" "Capture          off" \
+    "Board file       $work/BOARD.CLR"; do
+    grep -qF -- "$text" <<<"$rows" || fail "the help does not tell: $text"
+  done
+  tmux_ send-keys -t t q  # any key closes it, and is not sent
+  wait_gone "Keys of the terminal"
+  wait_for "Connected."
+  tmux_ send-keys -t t r
+  for _ in $(seq 50); do
+    [[ -s $work/host.log ]] && break
+    sleep 0.1
+  done
+  [[ $(cat "$work/host.log") == "r" ]] || fail "the help's keys reached the host: $(od -c "$work/host.log")"
+  ;;
 signals_give_the_terminal_back)
   with_boards
   host_script <<'EOF'

@@ -72,6 +72,27 @@ same_screen_as_a_live_run)
   [[ $(tmux_ display -p -t t '#{cursor_flag} #{cursor_y}') == "1 25" ]] ||
     fail "the cursor is not shown on the line under the screen"
   ;;
+a_capture_replays_the_live_screen)
+  # The live run captures its session; the capture is the stream byte for byte, and its replay
+  # ends on the live run's screen.
+  make_stream
+  cp "$boards/BOARD.CLR" "$boards/BOARD.MON" "$work/"
+  run_pane "env RILO_CAPTURE=$work/session.ans RILO_COM1=$(printf '%q' "exec:cat $work/stream.ans; exec sleep 3600") $(printf '%q' "$program") 1 57600; echo \"EXIT STATUS \$?\""
+  wait_for "The end."
+  wait_settled
+  live=$(screen | head -25)
+  tmux_ send-keys -t t M-x
+  wait_for "EXIT STATUS 0"
+  cmp "$work/session.ans" "$work/stream.ans" || fail "the capture is not the stream the host sent"
+  tmux_ kill-session -t t
+  run_pane "$(printf '%q' "$riloscreen") play session.ans; printf \"EXIT STATUS %s\" \$?"
+  wait_for "EXIT STATUS 0"
+  played=$(screen | head -25)
+  if [[ $played != "$live" ]]; then
+    diff <(echo "$live") <(echo "$played") >&2 || true
+    fail "the capture's replay differs from the live run's screen (diff: live, played)"
+  fi
+  ;;
 keys_leave_early)
   # A slow replay rings the terminal for the stream's bell; q or Ctrl-C leaves at once (status
   # 0), SIGTERM too (143); the terminal's modes as they were, the cursor shown.

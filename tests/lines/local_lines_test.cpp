@@ -34,6 +34,25 @@ TEST(ExecLine, RawPtyPassesEveryByteValueBothWays) {
     EXPECT_FALSE(line->TakeByte());
 }
 
+// Far more than the pty, the line's read-ahead and its own buffer hold at once, taken slowly
+// enough that each of them fills: every byte comes, in order, and then the end.
+TEST(ExecLine, ABurstLargerThanEveryBufferArrivesWholeThenTheEnd) {
+    auto line = Open("exec:seq 1 150000");
+    ASSERT_TRUE(line);
+    std::string expected;
+    for (int i = 1; i <= 150000; ++i) expected += std::to_string(i) + "\n";
+    std::string got;
+    for (int pause = 0; pause < 3; ++pause) {
+        usleep(100'000);
+        got += TakeBytes(*line, 100'000);
+    }
+    got += TakeBytes(*line, expected.size() - got.size());
+    ASSERT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected);
+    EXPECT_TRUE(PollUntil(*line, [&] { return !line->Dcd(); }));
+    EXPECT_FALSE(line->TakeByte());
+}
+
 TEST(ExecLine, ProgramEndingDropsCarrierAndIsReaped) {
     auto line = Open("exec:printf 'HOST>'");
     ASSERT_TRUE(line);

@@ -41,16 +41,17 @@ TEST(Frame, SameScreenNoSpans) {
     EXPECT_TRUE(Diff(video.Compose(), video.Compose()).empty());
 }
 
-TEST(Frame, ChangesBecomeRunsPerRowNearOnesJoined) {
+TEST(Frame, ChangesBecomeRunsPerRow) {
     FakeVideo video;
     const Frame before = video.Compose();
     video.Put(2, 0, "ab");  // columns 2-3
-    video.Put(7, 0, "c");  // 3 unchanged between: joined with the first
+    video.Put(5, 0, "c");  // one unchanged cell between: a run of its own
     video.Put(40, 0, "d");  // far: a run of its own
     video.Put(79, 24, "e");  // the last cell
     video.Put(10, 5, "x", 0x1F);  // attribute alone counts too
     video.bytes[(5 * 80 + 10) * 2] = ' ';
-    EXPECT_EQ(Diff(before, video.Compose()), (std::vector<Span>{{0, 2, 7}, {0, 40, 40}, {5, 10, 10}, {24, 79, 79}}));
+    EXPECT_EQ(Diff(before, video.Compose()),
+              (std::vector<Span>{{0, 2, 3}, {0, 5, 5}, {0, 40, 40}, {5, 10, 10}, {24, 79, 79}}));
 }
 
 TEST(Frame, PointerIsAnInvertedCellThatMovesWithTheDriver) {

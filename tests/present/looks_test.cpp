@@ -32,6 +32,42 @@ TEST(MdaLook, TheAdaptersFiveLooks) {
     }
 }
 
+// Each colour set's look of an attribute byte: the pair of its colours, or what stands in for them.
+TEST(AttributeLook, EachColourSetShowsTheByteItsOwnWay) {
+    struct Case {
+        ColourSet set;
+        uint8_t attribute;
+        CellLook look;
+    };
+    constexpr int kPairs = 256;
+    for (const Case& c : {
+             Case{ColourSet::Ansi16, 0x1E, {.pair = ColourPair(14, 1)}},  // yellow on blue
+             Case{ColourSet::Xterm256, 0x07, {.pair = ColourPair(7, 0)}},
+             Case{ColourSet::Direct, 0xCF, {.blink = true, .pair = ColourPair(15, 4)}},  // bit 7 blinks, not bright
+             Case{ColourSet::Redefined, 0x70, {.pair = ColourPair(0, 7)}},
+             Case{ColourSet::Ansi8, 0x1E, {.bold = true, .pair = ColourPair(6, 1)}},  // bright half as bold
+             Case{ColourSet::Ansi8, 0x06, {.pair = ColourPair(6, 0)}},
+             Case{ColourSet::None, 0x07, {}},
+             Case{ColourSet::None, 0x0F, {.bold = true}},
+             Case{ColourSet::None, 0x70, {.reverse = true}},  // dark on light
+             Case{ColourSet::None, 0xF8, {.bold = true, .blink = true, .reverse = true}},
+             Case{ColourSet::Mono, 0x01, {.underline = true}},
+             Case{ColourSet::Mono, 0x00, {.blank = true}},
+             Case{ColourSet::Mono, 0xF8, {.bold = true, .blink = true, .reverse = true}},
+         }) {
+        EXPECT_EQ(AttributeLook(c.set, c.attribute, kPairs), c.look)
+            << static_cast<int>(c.set) << " " << std::hex << int(c.attribute);
+    }
+    // A terminal with too few pairs keeps its own colours for the pairs it lacks.
+    EXPECT_EQ(AttributeLook(ColourSet::Ansi16, 0x07, 64).pair, ColourPair(7, 0));
+    EXPECT_EQ(AttributeLook(ColourSet::Ansi16, 0x1E, 64).pair, 0);
+    EXPECT_EQ(TerminalColour(ColourSet::Ansi8, 14), 3);  // yellow's dark half
+    EXPECT_EQ(TerminalColour(ColourSet::Ansi16, 1), 4);
+    EXPECT_EQ(TerminalColour(ColourSet::Redefined, 6), kPaletteFirst + 6);
+    EXPECT_EQ(TerminalColour(ColourSet::Direct, 6), 0xAA5500);
+    EXPECT_EQ(TerminalColour(ColourSet::Xterm256, 15), 231);
+}
+
 TEST(Palette, AnswersAreReadWhicheverWayTheTerminalEndsThem) {
     const std::string answers =
         "\033]4;16;rgb:0000/0000/0000\033\\"

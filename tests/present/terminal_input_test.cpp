@@ -19,6 +19,7 @@ std::vector<InputEvent> Decode(const std::string& bytes) {
 InputEvent K(uint8_t character, uint8_t scanCode) { return BiosKey{character, scanCode}; }
 InputEvent X(uint8_t scanCode) { return BiosKey{0, scanCode}; }
 InputEvent M(int column0, int row0, uint16_t buttons) { return MouseReport{column0, row0, buttons}; }
+InputEvent Wheel(int column0, int row0, int notch) { return MouseReport{column0, row0, 0, notch}; }
 
 struct Case {
     const char* name;
@@ -65,7 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"sgr_right_and_middle", "\x1b[<2;1;1M\x1b[<1;1;1M\x1b[<2;1;1m", {M(0, 0, 2), M(0, 0, 6), M(0, 0, 4)}},
         Case{"sgr_motion_without_buttons", "\x1b[<35;80;25M", {M(79, 24, 0)}},
         Case{"sgr_drag_keeps_the_button", "\x1b[<0;3;3M\x1b[<32;4;3M", {M(2, 2, 1), M(3, 2, 1)}},
-        Case{"sgr_wheel_is_ignored", "\x1b[<64;3;3M\x1b[<65;3;3M", {}},
+        Case{"sgr_wheel_up_and_down_sideways_not",
+             "\x1b[<64;3;3M\x1b[<65;3;3M\x1b[<66;3;3M",
+             {Wheel(2, 2, -1), Wheel(2, 2, 1)}},
         Case{"sgr_beyond_223_columns", "\x1b[<0;300;40M", {M(299, 39, 1)}},
         Case{"x10_press_and_release", "\x1b[M *%\x1b[M#*%", {M(9, 4, 1), M(9, 4, 0)}},
         Case{"x10_right_button", "\x1b[M\"!!", {M(0, 0, 2)}}),

@@ -51,6 +51,25 @@ TEST(StatusLine, KeepsPortCarrierAndKeysWholeAndShortensTheLine) {
     EXPECT_EQ(text, fixed + "telnet:" + std::string(80 - fixed.size() - 8, 'b') + "\u2026");
     EXPECT_EQ(StatusLineText({"COM2", "", false}, 80).substr(0, 20), " COM2  no carrier  |");
     EXPECT_NE(StatusLineText({"COM2", "", false}, 80).find("nothing on the port"), std::string::npos);
+    // A capture that runs is told beside the carrier.
+    EXPECT_EQ(StatusLineText({"COM1", "tcp:bbs:23", true, "capture-20261220-101500.ans"}, 80).substr(0, 30),
+              " COM1  carrier  capturing  |  ");
+}
+
+TEST(HelpScreen, TellsTheKeysThePortTheCaptureAndTheBoardFile) {
+    auto has = [](const std::vector<std::string>& lines, const std::string& text) {
+        for (const std::string& line : lines)
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    };
+    const auto idle = HelpLines({"COM2", "telnet:bbs.example:23", false, "", "/home/u/BOARD.CLR"});
+    for (const char* text : {"Alt-X", "Alt-J", "Alt-C", "Alt-H", "PgUp", "COM2, no carrier", "telnet:bbs.example:23",
+                             "Capture          off", "/home/u/BOARD.CLR", "Any key closes"})
+        EXPECT_TRUE(has(idle, text)) << text;
+    const auto capturing = HelpLines({"COM1", "", true, "capture-20261220-101500.ans", ""});
+    EXPECT_TRUE(has(capturing, "into capture-20261220-101500.ans"));
+    EXPECT_TRUE(has(capturing, "Behind it        nothing"));
+    for (const std::string& line : capturing) EXPECT_LE(line.size(), 76u) << line;  // fits the box
 }
 
 TEST(MouseBounds, OnlyThePcsScreenIsClickedAndALetGoIsNeverLost) {

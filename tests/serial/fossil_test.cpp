@@ -11,6 +11,7 @@
 #include "pc/fossil.h"
 #include "pc/machine.h"
 #include "pc/regs.h"
+#include "tests/hex.h"
 #include "tests/support/scripted_line.h"
 
 namespace {
@@ -255,6 +256,63 @@ TEST_F(FossilTest, AFloodRunsDryNowAndThenWithNothingWaiting) {
     EXPECT_LE(longestRun, pc::fossil::kBytesBetweenDryRuns + pc::fossil::kReceiveBufferSize);
     EXPECT_GE(dryDuringFlood, 3);
     EXPECT_EQ(com1.Sent(), "") << "a program that keeps up never holds the host back";
+}
+
+// A flood of escape sequences: whenever the buffer runs dry, the byte the program read last is
+// not an ESC whose follower it would then find missing (and pause 10 ms for); the buffer still
+// runs dry now and then, even for a host that sends nothing but ESCs.
+TEST_F(FossilTest, AFloodNeverRunsDryRightAfterAnEsc) {
+    for (const std::string unit : {"\x1b"
+                                   "AB",
+                                   "\x1b"}) {
+        SCOPED_TRACE(unit.size());
+        ASSERT_TRUE(link::OpenPort(0));
+        std::string flood;
+        while (flood.size() < 3 * pc::fossil::kBytesBetweenDryRuns) flood += unit;
+        com1.Push(flood);
+        std::string got;
+        int dryRuns = 0, dryAfterEsc = 0;
+        for (int polls = 0; polls < 10'000'000 && got.size() < flood.size(); ++polls) {
+            if (link::ByteWaiting(0)) {
+                got += static_cast<char>(link::ReadByte(0));
+                continue;
+            }
+            if (com1.Pending() == 0) continue;
+            ++dryRuns;
+            dryAfterEsc += !got.empty() && got.back() == '\x1b';
+        }
+        EXPECT_TRUE(got == flood);
+        EXPECT_GE(dryRuns, 1);
+        if (unit.size() > 1) {
+            EXPECT_EQ(dryAfterEsc, 0);
+        }
+    }
+}
+
+// An ESC that ends what the line holds is kept back for its follower, so the program, which
+// pauses 10 ms when it finds the follower missing, reads the two together; an ESC that no byte
+// follows reaches the program a moment later all the same.
+TEST_F(FossilTest, AnEscIsKeptBackBrieflyForItsFollower) {
+    for (const uint64_t followerUs : {500, 1500, 0}) {  // when the follower comes; 0 for never
+        SCOPED_TRACE(followerUs);
+        ASSERT_TRUE(link::OpenPort(0));
+        const uint64_t start = pc::clock::NowUs();
+        com1.Push("ab\x1b", start);
+        if (followerUs) com1.Push("[m", start + followerUs);
+        std::string seen;  // what the program reads, with '.' where the status says nothing waits
+        uint64_t escUs = UINT64_MAX;
+        while (pc::clock::NowUs() < start + 20'000) {
+            if (!link::ByteWaiting(0)) {
+                if (seen.empty() || seen.back() != '.') seen += '.';
+                continue;
+            }
+            seen += static_cast<char>(link::ReadByte(0));
+            if (seen.back() == '\x1b') escUs = pc::clock::NowUs() - start;
+        }
+        const std::string expected = followerUs ? "ab.\x1b[m." : "ab.\x1b.";
+        EXPECT_NE(seen.find(expected), std::string::npos) << rilo_test::Hex(seen);
+        EXPECT_LE(escUs, 5'000u) << "a lone ESC is not held for long";
+    }
 }
 
 // The idle wait reads a line only when the driver would take from it: not while the program has

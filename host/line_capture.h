@@ -1,0 +1,58 @@
+// The capture of a session: every byte the port takes off its line, appended to a file exactly
+// as the program receives it, so that the file replays through our own renderer. It stands
+// between the port and its line from the start; the capture itself starts and stops during the
+// run (RILO_CAPTURE, Alt-C).
+#pragma once
+#include <string>
+
+#include "pc/serial_line.h"
+
+namespace host {
+
+class CapturingLine final : public pc::SerialLine {
+public:
+    explicit CapturingLine(pc::SerialLine& line) : line_(&line) {}
+    ~CapturingLine() override { Stop(); }
+
+    // Appends from now on to `path` (made when missing); false with `error` set when it cannot.
+    bool Start(const std::string& path, std::string& error);
+    void Stop();
+    // The file being captured into; "" while none is.
+    const std::string& Path() const { return path_; }
+
+    bool Poll() override;
+    std::optional<uint8_t> TakeByte() override;
+    bool ByteAvailable() const override { return line_->ByteAvailable(); }
+    size_t TakeBytes(uint8_t* to, size_t most) override;
+    void SendByte(uint8_t byte) override { line_->SendByte(byte); }
+    void SetFormat(const pc::LineFormat& format) override { line_->SetFormat(format); }
+    void SetModemControl(bool dtr, bool rts) override { line_->SetModemControl(dtr, rts); }
+    bool Cts() const override { return line_->Cts(); }
+    bool Dsr() const override { return line_->Dsr(); }
+    bool Dcd() const override { return line_->Dcd(); }
+    bool Ri() const override { return line_->Ri(); }
+    int Fd() const override { return line_->Fd(); }
+    bool OutputPending() const override { return line_->OutputPending(); }
+    uint64_t NextDueUs() const override { return line_->NextDueUs(); }
+    std::string Describe() const override { return line_->Describe(); }
+
+private:
+    void Keep(const uint8_t* bytes, size_t n);
+    void Flush();
+
+    pc::SerialLine* line_;  // the port's own line, which outlives the capture
+    int fd_ = -1;
+    std::string path_;
+    std::string pending_;  // taken bytes not yet written: one write for many bytes
+};
+
+// The program's port's line, once boot has wrapped it; null before and where there is none.
+void SetSessionCapture(CapturingLine* line);
+CapturingLine* SessionCapture();
+// Alt-C: stops a capture that runs, or starts one into capture-YYYYMMDD-HHMMSS.ans in the
+// current folder. "" when done, else what went wrong.
+std::string ToggleSessionCapture();
+// The name a capture started at `when` (local time) takes.
+std::string CaptureFileName(time_t when);
+
+}  // namespace host

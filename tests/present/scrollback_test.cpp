@@ -1,0 +1,140 @@
+// Rows that leave the PC screen's top: how a scroll is seen in video memory, and how they are kept.
+#include "host/present_scrollback.h"
+
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/settings.h"
+
+namespace host {
+namespace {
+
+using Screen = std::array<uint8_t, pc::video::kScreenBytes>;
+
+void PutRow(Screen& s, int row0, const std::string& text, uint8_t attribute = 0x07) {
+    for (int c = 0; c < 80; ++c) {
+        s[(row0 * 80 + c) * 2] = c < static_cast<int>(text.size()) ? static_cast<uint8_t>(text[c]) : ' ';
+        s[(row0 * 80 + c) * 2 + 1] = attribute;
+    }
+}
+
+// Host lines `first`, `first + 1`, ... from the top, the last row `bottom` (the line being typed).
+Screen Lines(int first, int count = 24, const std::string& bottom = "") {
+    Screen s;
+    for (int r = 0; r < 25; ++r) PutRow(s, r, "");
+    for (int i = 0; i < count; ++i)
+        PutRow(s, i, "line " + std::to_string(first + i), static_cast<uint8_t>(1 + (first + i) % 15));
+    PutRow(s, 24, bottom);
+    return s;
+}
+
+TEST(ScrollSeen, ByTheShiftUnderWhichTheRowsStillShownMatch) {
+    struct Case {
+        const char* what;
+        Screen before, after;
+        int rows;
+        bool cursorStayedOnLastRow = false;
+    };
+    Screen cleared = Lines(0, 0);
+    Screen topOnly = Lines(0, 0);
+    PutRow(topOnly, 0, "menu");
+    Screen topWritten = Lines(1);
+    PutRow(topWritten, 0, "line 1 and more");
+    Screen writtenAbove = Lines(4);  // row 12 was written after the look, then three rows scrolled
+    PutRow(writtenAbove, 8, "line 12, and more written later");
+    Screen box = Lines(0, 0), boxRetitled = Lines(0, 0);  // rows alike under a top row rewritten
+    for (int r = 1; r < 25; ++r) PutRow(box, r, "\xba      \xba", 0x1F), PutRow(boxRetitled, r, "\xba      \xba", 0x1F);
+    PutRow(box, 0, "Title");
+    PutRow(boxRetitled, 0, "Another title");
+    Screen page = Lines(0, 0);
+    for (int r = 0; r < 25; ++r) PutRow(page, r, std::string(80, static_cast<char>(0xB0 + r % 3)), 0x1E);
+    for (const Case& c : {
+             Case{"the same screen", Lines(1), Lines(1), 0},
+             Case{"a line feed on row 25", Lines(1), Lines(2), 1},
+             // the bottom row took more bytes before it scrolled, and the next one began
+             Case{"a row finished, then scrolled", Lines(1, 24, "line 2"), Lines(2, 23, "line 26 partly"), 1},
+             Case{"three rows at once", Lines(1), Lines(4), 3},
+             Case{"twenty-three rows at once", Lines(1), Lines(24), 23},
+             Case{"a row written since the look", Lines(1), writtenAbove, 3},
+             Case{"a cleared screen", Lines(1), cleared, 0},
+             Case{"a cleared screen that held one row", topOnly, cleared, 0},
+             Case{"a board page", Lines(1), page, 0},
+             Case{"a new top row over rows alike", box, boxRetitled, 0},
+             Case{"the top row written over", Lines(1), topWritten, 0},
+             Case{"text on a cleared screen", cleared, topOnly, 0},
+             // Blank lines that push the last text off: told from a clear by the cursor, which
+             // a clear sends home and every scroll leaves on the last row.
+             Case{"blank lines after the last text", Lines(1, 7), cleared, 7, true},
+             Case{"a clear after the last text", Lines(1, 7), cleared, 0, false},
+         }) {
+        EXPECT_EQ(RowsScrolledUp(c.before.data(), c.after.data(), c.cursorStayedOnLastRow), c.rows) << c.what;
+    }
+}
+
+std::vector<uint8_t> Row(const std::string& text, uint8_t attribute, uint8_t fill) {
+    std::vector<uint8_t> row(kRowBytes);
+    for (int c = 0; c < 80; ++c) {
+        const bool inText = c < static_cast<int>(text.size());
+        row[c * 2] = inText ? static_cast<uint8_t>(text[c]) : ' ';
+        row[c * 2 + 1] = inText ? static_cast<uint8_t>(attribute + c % 2) : fill;
+    }
+    return row;
+}
+
+TEST(Scrollback, KeepsRowsWithTheirColoursAndDropsTheOldest) {
+    Scrollback kept(3);
+    const std::vector<std::vector<uint8_t>> rows = {
+        Row("first", 0x1E, 0x07),
+        Row("", 0x07, 0x40),  // a blank row on red
+        Row(std::string(80, 'x'), 0x70, 0x07),  // a full one, no trailing blanks
+        Row("  spaces inside  ", 0x0C, 0x0C),  // trailing blanks in the text's own colour
+        Row(std::string(79, 'y') + " ", 0x02, 0x9F),  // a last cell of its own colour
+    };
+    for (const auto& row : rows) kept.Add(row.data());
+    ASSERT_EQ(kept.Size(), 3u);
+    std::vector<uint8_t> out(kRowBytes);
+    for (size_t i = 0; i < 3; ++i) {
+        kept.Read(i, out.data());
+        EXPECT_EQ(out, rows[i + 2]) << i;
+    }
+    Scrollback none(0);
+    none.Add(rows[0].data());
+    EXPECT_EQ(none.Size(), 0u);
+}
+
+TEST(ScrollbackSetting, TakesRowsFromNoneToAMillionAndRefusesTheRest) {
+    struct Case {
+        const char* value;
+        size_t rows;
+        bool refused;
+    };
+    for (const Case& c : {
+             Case{nullptr, kDefaultScrollbackRows, false},
+             Case{"0", 0, false},
+             Case{"250", 250, false},
+             Case{"1000000", 1'000'000, false},
+             Case{"1000001", kDefaultScrollbackRows, true},
+             Case{"99999999999999999999", kDefaultScrollbackRows, true},
+             Case{"-5", kDefaultScrollbackRows, true},
+             Case{"12 rows", kDefaultScrollbackRows, true},
+         }) {
+        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        if (c.value)
+            ::setenv("RILO_SCROLLBACK", c.value, 1);
+        else
+            ::unsetenv("RILO_SCROLLBACK");
+        const Settings s = ReadSettings();
+        EXPECT_EQ(s.scrollbackRows, c.rows);
+        EXPECT_EQ(s.refused.size(), c.refused ? 1u : 0u);
+    }
+    ::unsetenv("RILO_SCROLLBACK");
+}
+
+}  // namespace
+}  // namespace host
