@@ -34,6 +34,7 @@ public:
     int Fd() const override { return line_->Fd(); }
     bool OutputPending() const override { return line_->OutputPending(); }
     uint64_t NextDueUs() const override { return line_->NextDueUs(); }
+    bool TellsHangUp() const override { return line_->TellsHangUp(); }
     std::string Describe() const override { return line_->Describe(); }
 
 private:

@@ -36,6 +36,7 @@ public:
     int Fd() const override;
     bool OutputPending() const override;
     uint64_t NextDueUs() const override;
+    bool TellsHangUp() const override { return true; }
     std::string Describe() const override;
 
     // Why the last call failed ("NO CARRIER: telnet:HOST:PORT: Connection refused"); empty when none did.

@@ -29,6 +29,7 @@ StatusInfo CurrentStatus() {
     if (const pc::SerialLine* line = portLines[chosenPort - 1]) {
         info.line = line->Describe();
         info.carrier = line->Dcd();
+        info.tellsHangUp = line->TellsHangUp();
     }
     if (const CapturingLine* capture = SessionCapture()) info.capture = capture->Path();
     if (!pc::dos::LastFoundFile().empty()) info.board = pc::dos::FExpand(pc::dos::LastFoundFile());

@@ -75,8 +75,9 @@ public:
         }
         if (status_ && nowUs >= nextStatusUs_) {
             nextStatusUs_ = nowUs + kStatusIntervalUs;
-            const bool carrier = status_().carrier;
-            if (carrier_ && !carrier) WriteFully(STDOUT_FILENO, std::string("\n") + kConnectionClosedNotice + "\n");
+            const StatusInfo info = status_();
+            const bool carrier = info.carrier;
+            if (carrier_ && !carrier && !info.tellsHangUp) WriteFully(STDOUT_FILENO, std::string("\n") + kConnectionClosedNotice + "\n");
             carrier_ = carrier;
         }
         return delivered;

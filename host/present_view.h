@@ -29,6 +29,7 @@ struct StatusInfo {
     bool carrier = false;
     std::string capture;  // the file the session is captured into; empty while none is
     std::string board;  // where the board file was found; empty before it was
+    bool tellsHangUp = false;  // the line says NO CARRIER itself: no notice over the screen
     bool operator==(const StatusInfo&) const = default;
 };
 

@@ -247,7 +247,7 @@ public:
                 StatusInfo info = status_();
                 // The far end hung up: said over the screen, since the PC's own screen may not show
                 // it. Watched across a shell escape too, so a line lost meanwhile is told on return.
-                if (hadCarrier_ && !info.carrier) Notice(kConnectionClosedNotice);
+                if (hadCarrier_ && !info.carrier && !info.tellsHangUp) Notice(kConnectionClosedNotice);
                 hadCarrier_ = info.carrier;
                 if (info != statusInfo_) statusInfo_ = std::move(info), statusDirty_ = true;
             }

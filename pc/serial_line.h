@@ -53,6 +53,10 @@ struct SerialLine {
     // Earliest time (PC clock) at which a scripted line has its next byte; UINT64_MAX otherwise.
     virtual uint64_t NextDueUs() const { return UINT64_MAX; }
 
+    // True for a line that tells the program of a lost call in its own words (a modem's NO
+    // CARRIER, after which the player dials again): the terminal then puts up no notice of its own.
+    virtual bool TellsHangUp() const { return false; }
+
     virtual std::string Describe() const = 0;  // e.g. "telnet:bbs.example:23"
 };
 

@@ -46,6 +46,32 @@ dial_plays_the_demo_host)
   tmux_ send-keys -t t q
   wait_for "EXIT STATUS 0"
   ;;
+far_end_close_leaves_the_modem_to_dial_again)
+  # A board that greets and hangs up: the modem's NO CARRIER says it, no notice covers the screen,
+  # and the very next keys are the modem's again.
+  python3 -c '
+import socket, sys, time
+s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen(1)
+open(sys.argv[1], "w").write(str(s.getsockname()[1]))
+c, _ = s.accept(); c.sendall(b"HELLO FROM THE BOARD\r\n"); time.sleep(0.5); c.close()
+' "$work/port" &
+  board_pid=$!
+  trap 'kill $board_pid 2>/dev/null || true; cleanup' EXIT
+  for _ in $(seq 50); do [[ -s $work/port ]] && break; sleep 0.1; done
+  run_with_modem
+  wait_for "modem ready"
+  tmux_ send-keys -t t -l "ATDT tcp:127.0.0.1:$(cat "$work/port")"
+  tmux_ send-keys -t t Enter
+  wait_for "HELLO FROM THE BOARD"
+  wait_for "NO CARRIER"
+  sleep 0.5
+  screen | grep -qF "Connection closed" && fail "a notice covers the modem's own NO CARRIER"
+  tmux_ send-keys -t t -l "ATI"
+  tmux_ send-keys -t t Enter
+  wait_for "RiloComm modem"
+  tmux_ send-keys -t t M-x
+  wait_for "EXIT STATUS 0"
+  ;;
 refused_dial_tells_why)
   port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
   run_with_modem
