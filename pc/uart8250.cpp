@@ -9,6 +9,8 @@
 
 namespace pc::uart {
 namespace {
+// How far behind a late program may be for its reads to catch up on the characters that
+// arrived meanwhile; after a longer pause the line's pace starts afresh.
 constexpr uint64_t kCatchUpNs = 20'000'000;
 // An idle PC waiting for a paced line's next byte sleeps a little past it, then takes what arrived
 // meanwhile at once (well inside the catch-up window): a wake-up for each byte would cost the
@@ -35,8 +37,6 @@ LineFormat Uart8250::Format() const {
     f.stopBits = (lcr_ & UART_LCR_STB) ? 2 : 1;
     return f;
 }
-
-uint64_t Uart8250::CharTimeUs() const { return CharTimeNs() / 1000; }
 
 // Start bit, data bits, parity, stop bits (1.5 with five data bits and STB), in half bits.
 uint64_t Uart8250::CharTimeNs() const {
@@ -68,9 +68,9 @@ uint8_t Uart8250::ModemLines() const {
 
 void Uart8250::UpdateModemStatus() {
     const uint8_t now = ModemLines();
-    const uint8_t was = msr_ & 0xF0;
+    const uint8_t was = msr_ & UART_MSR_LINES;
     if (now == was) return;
-    uint8_t delta = msr_ & 0x0F;
+    uint8_t delta = msr_ & UART_MSR_ANY_DELTA;
     const uint8_t changed = now ^ was;
     if (changed & UART_MSR_CTS) delta |= UART_MSR_DCTS;
     if (changed & UART_MSR_DSR) delta |= UART_MSR_DDSR;
@@ -89,12 +89,18 @@ void Uart8250::FormatChanged() {
     line_->SetFormat(f);
 }
 
-// The one place that works out INTRPT from the whole state; OUT2 gates it onto the bus.
+// Line status > received data > THRE > modem status, each only while its enable bit is set.
+uint8_t Uart8250::PendingInterrupt() const {
+    if ((ier_ & UART_IER_ELSI) && (lsr_ & UART_LSR_INT_ANY)) return UART_IIR_RLSI;
+    if ((ier_ & UART_IER_ERBFI) && (lsr_ & UART_LSR_DR)) return UART_IIR_RDI;
+    if ((ier_ & UART_IER_ETBEI) && thrIpending_) return UART_IIR_THRI;
+    if ((ier_ & UART_IER_EDSSI) && (msr_ & UART_MSR_ANY_DELTA)) return UART_IIR_MSI;
+    return UART_IIR_NO_INT;
+}
+
+// Every change of state ends here; OUT2 gates INTRPT onto the bus.
 void Uart8250::UpdateIrq() {
-    const bool pending = ((ier_ & UART_IER_ELSI) && (lsr_ & (UART_LSR_OE | UART_LSR_PE | UART_LSR_FE | UART_LSR_BI))) ||
-                         ((ier_ & UART_IER_ERBFI) && (lsr_ & UART_LSR_DR)) ||
-                         ((ier_ & UART_IER_ETBEI) && thrIpending_) || ((ier_ & UART_IER_EDSSI) && (msr_ & 0x0F));
-    pic::SetLine(irq_, source_, pending && (mcr_ & UART_MCR_OUT2));
+    pic::SetLine(irq_, source_, PendingInterrupt() != UART_IIR_NO_INT && (mcr_ & UART_MCR_OUT2));
 }
 
 void Uart8250::SetIrq(int irq) {
@@ -114,15 +120,7 @@ uint8_t Uart8250::In(uint16_t offset) {
         if (lcr_ & UART_LCR_DLAB) return static_cast<uint8_t>(divisor_ >> 8);
         return ier_;
     case UART_IIR: {
-        uint8_t iir = UART_IIR_NO_INT;
-        if ((ier_ & UART_IER_ELSI) && (lsr_ & (UART_LSR_OE | UART_LSR_PE | UART_LSR_FE | UART_LSR_BI)))
-            iir = UART_IIR_RLSI;
-        else if ((ier_ & UART_IER_ERBFI) && (lsr_ & UART_LSR_DR))
-            iir = UART_IIR_RDI;
-        else if ((ier_ & UART_IER_ETBEI) && thrIpending_)
-            iir = UART_IIR_THRI;
-        else if ((ier_ & UART_IER_EDSSI) && (msr_ & 0x0F))
-            iir = UART_IIR_MSI;
+        const uint8_t iir = PendingInterrupt();
         if (iir == UART_IIR_THRI) {  // reading IIR while it names THRE is what acknowledges it
             thrIpending_ = false;
             UpdateIrq();
@@ -133,14 +131,14 @@ uint8_t Uart8250::In(uint16_t offset) {
     case UART_MCR: return mcr_;
     case UART_LSR: {
         const uint8_t v = lsr_;
-        lsr_ &= static_cast<uint8_t>(~(UART_LSR_OE | UART_LSR_PE | UART_LSR_FE | UART_LSR_BI));
+        lsr_ &= static_cast<uint8_t>(~UART_LSR_INT_ANY);
         UpdateIrq();
         return v;
     }
     case UART_MSR: {
         UpdateModemStatus();
         const uint8_t v = msr_;
-        msr_ &= 0xF0;
+        msr_ &= UART_MSR_LINES;
         UpdateIrq();
         return v;
     }
@@ -172,7 +170,7 @@ void Uart8250::Out(uint16_t offset, uint8_t value) {
             return;
         }
         const uint8_t was = ier_;
-        ier_ = value & 0x0F;
+        ier_ = value & UART_IER_ALL;
         // Enabling ETBEI while THR is empty raises the THRE interrupt at once, as on the chip.
         if ((ier_ & UART_IER_ETBEI) && !(was & UART_IER_ETBEI) && (lsr_ & UART_LSR_THRE)) thrIpending_ = true;
         if (!(ier_ & UART_IER_ETBEI)) thrIpending_ = false;
@@ -186,7 +184,7 @@ void Uart8250::Out(uint16_t offset, uint8_t value) {
         return;
     case UART_MCR: {
         const uint8_t was = mcr_;
-        mcr_ = value & 0x1F;
+        mcr_ = value & UART_MCR_ALL;
         const uint8_t lines = UART_MCR_DTR | UART_MCR_RTS | UART_MCR_LOOP;
         if ((was ^ mcr_) & lines) {
             // In loopback the outputs are held inactive towards the line.

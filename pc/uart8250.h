@@ -29,6 +29,7 @@ constexpr uint8_t UART_IER_ERBFI = 0x01;  // Enable received data available inte
 constexpr uint8_t UART_IER_ETBEI = 0x02;  // Enable transmitter holding register empty interrupt
 constexpr uint8_t UART_IER_ELSI = 0x04;  // Enable receiver line status interrupt
 constexpr uint8_t UART_IER_EDSSI = 0x08;  // Enable modem status interrupt
+constexpr uint8_t UART_IER_ALL = 0x0F;  // The four enables; bits 4-7 read as 0
 
 constexpr uint8_t UART_IIR_NO_INT = 0x01;  // No interrupt pending
 constexpr uint8_t UART_IIR_MSI = 0x00;  // Modem status
@@ -49,6 +50,7 @@ constexpr uint8_t UART_MCR_RTS = 0x02;  // Request to send
 constexpr uint8_t UART_MCR_OUT1 = 0x04;  // Out 1
 constexpr uint8_t UART_MCR_OUT2 = 0x08;  // Out 2: on the PC it gates INTRPT onto the IRQ line
 constexpr uint8_t UART_MCR_LOOP = 0x10;  // Loopback mode
+constexpr uint8_t UART_MCR_ALL = 0x1F;  // The five controls; bits 5-7 read as 0
 
 constexpr uint8_t UART_LSR_DR = 0x01;  // Data ready
 constexpr uint8_t UART_LSR_OE = 0x02;  // Overrun error
@@ -57,6 +59,8 @@ constexpr uint8_t UART_LSR_FE = 0x08;  // Framing error
 constexpr uint8_t UART_LSR_BI = 0x10;  // Break interrupt
 constexpr uint8_t UART_LSR_THRE = 0x20;  // Transmitter holding register empty
 constexpr uint8_t UART_LSR_TEMT = 0x40;  // Transmitter empty
+// The error and break bits: any of them is the line status interrupt, and a read of LSR clears them.
+constexpr uint8_t UART_LSR_INT_ANY = UART_LSR_OE | UART_LSR_PE | UART_LSR_FE | UART_LSR_BI;
 
 constexpr uint8_t UART_MSR_DCTS = 0x01;  // Delta clear to send
 constexpr uint8_t UART_MSR_DDSR = 0x02;  // Delta data set ready
@@ -66,10 +70,13 @@ constexpr uint8_t UART_MSR_CTS = 0x10;  // Clear to send
 constexpr uint8_t UART_MSR_DSR = 0x20;  // Data set ready
 constexpr uint8_t UART_MSR_RI = 0x40;  // Ring indicator
 constexpr uint8_t UART_MSR_DCD = 0x80;  // Data carrier detect
+// The four changes since MSR was last read: any of them is the modem status interrupt.
+constexpr uint8_t UART_MSR_ANY_DELTA = UART_MSR_DCTS | UART_MSR_DDSR | UART_MSR_TERI | UART_MSR_DDCD;
+constexpr uint8_t UART_MSR_LINES = UART_MSR_CTS | UART_MSR_DSR | UART_MSR_RI | UART_MSR_DCD;  // as they stand
 
 constexpr uint32_t kClockBps = 115200;  // 1.8432 MHz crystal / 16
 
-// One UART: register state, a read and a write by offset, and UpdateIrq.
+// One UART: register state, a read and a write by offset, and PendingInterrupt.
 class Uart8250 final : public PortDevice, public Device {
 public:
     // `source` tells this UART apart from another on the same IRQ line.
@@ -82,7 +89,6 @@ public:
     bool WantsInput(const SerialLine& line) const override;
 
     // How long one character takes on the wire at the programmed rate and format.
-    uint64_t CharTimeUs() const;
     uint64_t CharTimeNs() const;
     LineFormat Format() const;
     SerialLine* Line() const { return line_; }
@@ -90,6 +96,9 @@ public:
     void SetIrq(int irq);
 
 private:
+    // The interrupt identification of the highest-priority source pending: the one place that
+    // works it out, for the IIR read and for INTRPT.
+    uint8_t PendingInterrupt() const;
     void UpdateIrq();
     void UpdateModemStatus();
     void FormatChanged();

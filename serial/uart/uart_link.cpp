@@ -1,7 +1,9 @@
 #include "serial/uart/uart_link.h"
 
 #include "pc/cpu.h"
+#include "pc/pic.h"
 #include "pc/ports.h"
+#include "pc/uart8250.h"
 
 namespace serial::uart {
 
@@ -17,17 +19,14 @@ bool HardwareFlow = true;
 
 namespace {
 
-constexpr uint16_t kPicCommand = 0x20;
-constexpr uint16_t kPicMask = 0x21;
-constexpr uint8_t kEndOfInterrupt = 0x20;
+using namespace pc::uart;  // the 8250's register offsets and bits
+using pc::pic::kCommandPort;
+using pc::pic::kDataPort;
+using pc::pic::kEoi;
+
 constexpr uint8_t kXon = 0x11;
 constexpr uint8_t kXoff = 0x13;
-constexpr uint8_t kModemControlOn = 0x0B;  // DTR + RTS + OUT2
-constexpr uint8_t kReceivedDataOnly = 0x01;
-constexpr uint8_t kLineStatusThre = 0x20;
-constexpr uint8_t kModemStatusCts = 0x10;
-constexpr uint8_t kModemStatusDcd = 0x80;
-constexpr uint8_t kDivisorLatch = 0x80;
+constexpr uint8_t kModemControlOn = UART_MCR_DTR | UART_MCR_RTS | UART_MCR_OUT2;  // 0Bh
 constexpr int kCarrierReads = 500;
 
 constexpr uint16_t kDefaultBase[5] = {0, 0x3F8, 0x2F8, 0x3E8, 0x2E8};
@@ -69,35 +68,35 @@ bool OpenPort(uint16_t port, uint16_t rate) {
     OpenNumber = port;
     Base = PortBase[port];
 
-    SavedIer = pc::inb(Base + 1);
-    SavedMcr = pc::inb(Base + 4);
+    SavedIer = pc::inb(Base + UART_IER);
+    SavedMcr = pc::inb(Base + UART_MCR);
 
-    pc::outb(Base + 1, 0x00);
-    if (pc::inb(Base + 1) != 0) return false;  // nothing answers; the 0 written stays
+    pc::outb(Base + UART_IER, 0x00);
+    if (pc::inb(Base + UART_IER) != 0) return false;  // nothing answers; the 0 written stays
 
-    pc::outb(Base + 1, kReceivedDataOnly);
-    pc::outb(Base + 4, kModemControlOn);
+    pc::outb(Base + UART_IER, UART_IER_ERBFI);
+    pc::outb(Base + UART_MCR, kModemControlOn);
 
     Irq = UsableIrq(port);
-    SavedVector = pc::GetIntVec(static_cast<uint8_t>(8 + Irq));
-    pc::SetIntVec(static_cast<uint8_t>(8 + Irq), ReceiveInterrupt);
+    SavedVector = pc::GetIntVec(static_cast<uint8_t>(pc::pic::kBaseVector + Irq));
+    pc::SetIntVec(static_cast<uint8_t>(pc::pic::kBaseVector + Irq), ReceiveInterrupt);
 
     pc::cli();
-    SavedMask = pc::inb(kPicMask);
-    pc::outb(kPicMask, static_cast<uint8_t>(SavedMask & ~(1u << Irq)));
+    SavedMask = pc::inb(kDataPort);
+    pc::outb(kDataPort, static_cast<uint8_t>(SavedMask & ~(1u << Irq)));
     pc::sti();
 
-    for (uint16_t offset = 0; offset <= 5; ++offset) (void)pc::inb(Base + offset);
+    for (uint16_t offset = UART_RBR; offset <= UART_LSR; ++offset) (void)pc::inb(Base + offset);
 
-    pc::outb(kPicCommand, kEndOfInterrupt);
+    pc::outb(kCommandPort, kEoi);
 
     pc::cli();
-    const uint8_t lcr = pc::inb(Base + 3);
-    pc::outb(Base + 3, lcr | kDivisorLatch);
-    const uint16_t divisor = static_cast<uint16_t>(115200u / rate);
-    pc::outb(Base + 0, static_cast<uint8_t>(divisor & 0xFF));
-    pc::outb(Base + 1, static_cast<uint8_t>(divisor >> 8));
-    pc::outb(Base + 3, lcr & static_cast<uint8_t>(~kDivisorLatch));
+    const uint8_t lcr = pc::inb(Base + UART_LCR);
+    pc::outb(Base + UART_LCR, lcr | UART_LCR_DLAB);
+    const uint16_t divisor = static_cast<uint16_t>(kClockBps / rate);
+    pc::outb(Base + UART_DLL, static_cast<uint8_t>(divisor & 0xFF));
+    pc::outb(Base + UART_DLM, static_cast<uint8_t>(divisor >> 8));
+    pc::outb(Base + UART_LCR, lcr & static_cast<uint8_t>(~UART_LCR_DLAB));
     pc::sti();
 
     PortOpen = true;
@@ -106,14 +105,14 @@ bool OpenPort(uint16_t port, uint16_t rate) {
 
 void ClosePort() {
     if (!PortOpen) return;
-    pc::outb(Base + 4, SavedMcr);
-    pc::outb(Base + 1, SavedIer);
+    pc::outb(Base + UART_MCR, SavedMcr);
+    pc::outb(Base + UART_IER, SavedIer);
     pc::cli();
-    pc::outb(kPicMask, SavedMask);
+    pc::outb(kDataPort, SavedMask);
     pc::sti();
-    pc::SetIntVec(static_cast<uint8_t>(8 + Irq), SavedVector);
+    pc::SetIntVec(static_cast<uint8_t>(pc::pic::kBaseVector + Irq), SavedVector);
     PortOpen = false;
-    pc::outb(kPicCommand, kEndOfInterrupt);
+    pc::outb(kCommandPort, kEoi);
 }
 
 bool ByteWaiting() { return RingCount != 0; }
@@ -126,13 +125,13 @@ uint8_t ReadByte() {
 }
 
 void SendByte(uint8_t b) {
-    pc::outb(Base + 4, kModemControlOn);
+    pc::outb(Base + UART_MCR, kModemControlOn);
     if (HardwareFlow)
-        while (!(pc::inb(Base + 6) & kModemStatusCts)) {}
-    while (!(pc::inb(Base + 5) & kLineStatusThre)) {}
+        while (!(pc::inb(Base + UART_MSR) & UART_MSR_CTS)) {}
+    while (!(pc::inb(Base + UART_LSR) & UART_LSR_THRE)) {}
     while (XoffHeld && CarrierPresent()) {}
     pc::cli();
-    pc::outb(Base + 0, b);
+    pc::outb(Base + UART_THR, b);
     pc::sti();
 }
 
@@ -140,7 +139,7 @@ void SetHardwareFlow(bool on) { HardwareFlow = on; }
 
 bool CarrierPresent() {
     for (int i = 0; i < kCarrierReads; ++i)
-        if (pc::inb(Base + 6) & kModemStatusDcd) return true;
+        if (pc::inb(Base + UART_MSR) & UART_MSR_DCD) return true;
     return false;
 }
 
@@ -149,9 +148,9 @@ void ReceiveInterrupt() {
     if (RingCount >= kRingLimit) {
         // The byte is lost, but RBR is still read: it lowers the UART's request, so that the
         // next byte raises a fresh edge and reception goes on once ReadByte has made room.
-        (void)pc::inb(Base + 0);
+        (void)pc::inb(Base + UART_RBR);
     } else {
-        const uint8_t b = pc::inb(Base + 0);
+        const uint8_t b = pc::inb(Base + UART_RBR);
         if (b == kXoff) {
             XoffHeld = true;
         } else if (b == kXon) {
@@ -164,7 +163,7 @@ void ReceiveInterrupt() {
         }
     }
     pc::cli();
-    pc::outb(kPicCommand, kEndOfInterrupt);
+    pc::outb(kCommandPort, kEoi);
 }
 
 }  // namespace serial::uart

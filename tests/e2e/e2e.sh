@@ -30,6 +30,16 @@ host_line() { echo "RILO_COM1=exec:$(printf '%q' "$testhost $work/host.script $w
 
 with_boards() { cp "$boards/BOARD.CLR" "$boards/BOARD.MON" "$work/"; }
 
+# Waits up to 5 s for the host to get anything, then fails with WHY unless it got exactly TEXT.
+host_got() {
+  local text=$1 why=$2
+  for _ in $(seq 50); do
+    [[ -s $work/host.log ]] && break
+    sleep 0.1
+  done
+  [[ $(cat "$work/host.log") == "$text" ]] || fail "$why: $(od -c "$work/host.log")"
+}
+
 version=2.7
 [[ $name == RiloCommF ]] && version=2.7F
 banner="RiloComm version $version active.   Alt-J to jump to OS, Alt-X to exit."
@@ -177,11 +187,7 @@ scrollback_pages_back)
   wait_gone "Scrollback:"
   wait_for "host line 100"
   tmux_ send-keys -t t y
-  for _ in $(seq 50); do
-    [[ -s $work/host.log ]] && break
-    sleep 0.1
-  done
-  [[ $(cat "$work/host.log") == "y" ]] || fail "the scrollback's keys reached the host: $(od -c "$work/host.log")"
+  host_got y "the scrollback's keys reached the host"
   ;;
 scrollback_every_kind_of_scroll)
   with_boards
@@ -256,11 +262,7 @@ EOF
   wait_gone "Keys of the terminal"
   wait_for "Connected."
   tmux_ send-keys -t t r
-  for _ in $(seq 50); do
-    [[ -s $work/host.log ]] && break
-    sleep 0.1
-  done
-  [[ $(cat "$work/host.log") == "r" ]] || fail "the help's keys reached the host: $(od -c "$work/host.log")"
+  host_got r "the help's keys reached the host"
   ;;
 signals_give_the_terminal_back)
   with_boards

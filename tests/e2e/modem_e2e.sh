@@ -21,14 +21,20 @@ run_with_modem() {
     "env HOME=$work RILO_COM1=modem $(printf '%q ' "$program") 1 38400; echo \"EXIT STATUS \$?\"; exec sleep 3600"
 }
 
+# The board the case started in the background (its pid in $!) writes its port into $work/port:
+# waits for it into $port, and ends the board with the case.
+board_started() {
+  board_pid=$!
+  trap 'kill $board_pid 2>/dev/null || true; cleanup' EXIT
+  for _ in $(seq 50); do [[ -s $work/port ]] && break; sleep 0.1; done
+  port=$(cat "$work/port")
+}
+
 case $case_name in
 dial_plays_the_demo_host)
   # The demo host behind a telnet server of our own; its ESC FFh goes on the wire as IAC IAC.
   python3 "$(dirname "$0")/telnet_relay.py" "$work/port" "$demohost" &
-  relay_pid=$!
-  trap 'kill $relay_pid 2>/dev/null; cleanup' EXIT
-  for _ in $(seq 50); do [[ -s $work/port ]] && break; sleep 0.1; done
-  port=$(cat "$work/port")
+  board_started
   run_with_modem
   wait_for "COM1  no carrier"
   wait_for "modem ready"
@@ -55,12 +61,10 @@ s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen(1)
 open(sys.argv[1], "w").write(str(s.getsockname()[1]))
 c, _ = s.accept(); c.sendall(b"HELLO FROM THE BOARD\r\n"); time.sleep(0.5); c.close()
 ' "$work/port" &
-  board_pid=$!
-  trap 'kill $board_pid 2>/dev/null || true; cleanup' EXIT
-  for _ in $(seq 50); do [[ -s $work/port ]] && break; sleep 0.1; done
+  board_started
   run_with_modem
   wait_for "modem ready"
-  tmux_ send-keys -t t -l "ATDT tcp:127.0.0.1:$(cat "$work/port")"
+  tmux_ send-keys -t t -l "ATDT tcp:127.0.0.1:$port"
   tmux_ send-keys -t t Enter
   wait_for "HELLO FROM THE BOARD"
   wait_for "NO CARRIER"
@@ -101,10 +105,7 @@ open(sys.argv[1] + ".tmp", "w").write(str(s.getsockname()[1]))
 os.rename(sys.argv[1] + ".tmp", sys.argv[1])
 time.sleep(120)
 PY
-  silent_pid=$!
-  trap 'kill $silent_pid 2>/dev/null; cleanup' EXIT
-  for _ in $(seq 50); do [[ -s $work/port ]] && break; sleep 0.1; done
-  port=$(cat "$work/port")
+  board_started
   run_with_modem
   wait_for "modem ready"
   tmux_ send-keys -t t -l "ATDT 127.0.0.1:$port"

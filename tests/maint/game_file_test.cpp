@@ -6,6 +6,7 @@
 
 #include "maint/file_rewrite.h"
 #include "pc/program.h"
+#include "pc/video.h"
 #include "test_dir.h"
 
 namespace maint {
@@ -73,6 +74,26 @@ TEST(GameFile, FieldsLandWhereTheyBelong) {
     EXPECT_EQ(p.tail[1], 4100);
 }
 
+// The tag comes back cut to its 8 characters; the name and the last turn's date to 255.
+TEST(GameFile, LongTextsComeBackCutToTheirFields) {
+    TestDir dir;
+    GameState game;
+    std::string data = CanonicalGame(1, 0);
+    const std::string name(300, 'n'), tag = "TAGTAGTAGTAG", turn = "07/14/93" + std::string(300, 'd');
+    data.replace(data.find("Player 0"), 8, name);
+    data.replace(data.find("TAG0"), 4, tag);
+    data.replace(data.find("07/14/93"), 8, turn);
+    const std::string back = RoundTrip(data, game);
+    EXPECT_EQ(game.players[1].name, name.substr(0, 255));
+    EXPECT_EQ(game.players[1].tag, "TAGTAGTA");
+    EXPECT_EQ(game.players[1].lastTurn, turn.substr(0, 255));
+    std::string want = CanonicalGame(1, 0);
+    want.replace(want.find("Player 0"), 8, name.substr(0, 255));
+    want.replace(want.find("TAG0"), 4, "TAGTAGTA");
+    want.replace(want.find("07/14/93"), 8, turn.substr(0, 255));
+    EXPECT_EQ(back, want);
+}
+
 TEST(GameFile, AFileThatEndsEarlyReadsAsZerosEmptiesAndCtrlZ) {
     TestDir dir;
     GameState game;
@@ -124,6 +145,8 @@ TEST(GameFile, DamagedHoldingShowsTheNoticeAndLeavesTheFileAsItWas) {
         std::string shown;
         pc::SetStdOutSink([&shown](std::string_view t) { shown += t; });
         StartRewrites();
+        uint8_t* screen = pc::video::Memory(pc::video::kColourSegment);
+        screen[(10 * 80) * 2] = 'Z';  // what the console showed before
         std::string data = CanonicalGame(2, 2);
         data.replace(data.find("101010101"), 9, std::to_string(bad));
         Put("rilo4", data);
@@ -142,6 +165,8 @@ TEST(GameFile, DamagedHoldingShowsTheNoticeAndLeavesTheFileAsItWas) {
             status = e.code;
         }
         EXPECT_EQ(status, 0);
+        EXPECT_EQ(screen[(10 * 80) * 2], ' ') << "the notice comes on a cleared screen";
+        EXPECT_EQ(screen[0], ContactNotice[0][0]);
         EXPECT_EQ(Get("rilo4"), data) << bad;
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1) << "the new file is left behind";
         EXPECT_EQ(shown, std::string(ContactNotice[0]) + "\r\n" + std::string(ContactNotice[1]) + "\r\n" +

@@ -190,6 +190,14 @@ def small_cases():
              "hall.txt": hall_text(rows), "hall.ans": hall_ansi(rows)}
     write_case("overdue-nobody-richer", files, after, stdout="usernum=0\n" * 6)
 
+    # An overdue game where everyone is in debt: the least in debt is the richest, and wins.
+    game = in_play([player("Deep", cash=-50), player("Shallow", cash=-20), player("Deeper", cash=-90)], end_day=3000)
+    files = {"rilomain.ctl": ctl(), "rilo7": game, "log7": b"log\r\n"}
+    rows = [("Deep", 0, 1), ("Shallow", 1, 0), ("Deeper", 0, 1)]
+    after = {"rilomain.ctl": ctl(), "score.dat": b"".join(score_record(n, won=w, lost=l) for n, w, l in rows),
+             "hall.txt": hall_text(rows), "hall.ans": hall_ansi(rows)}
+    write_case("overdue-all-in-debt", files, after, stdout="usernum=0\n" * 6)
+
     # Empty hall paths: both lists go to standard output.
     files = {"rilomain.ctl": ctl(text="", ansi=""), "rilo3": in_play([player("Ann"), player("Ben", out=1)])}
     rows = [("Ann", 1, 0), ("Ben", 0, 1)]

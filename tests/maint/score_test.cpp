@@ -60,6 +60,17 @@ TEST_F(Score, NewPlayersFillTheFreeRecordThenGoAtTheEnd) {
               "usernum=1\r\n");  // Ann again
 }
 
+TEST_F(Score, ANewPlayerTakesTheFirstOfSeveralFreeRecords) {
+    Put("score.dat", Record("Ann", 1, 0) + Record("***", 0, 0) + Record("Cy", 0, 1) + Record("***", 0, 0));
+    RecordResult("Ben", true);
+    RecordResult("Dee", true);
+    const auto r = Records();
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_EQ(r[1].name, "Ben");
+    EXPECT_EQ(r[3].name, "Dee");
+    EXPECT_EQ(shown, "usernum=0\r\nusernum=2\r\nusernum=0\r\nusernum=4\r\n");
+}
+
 TEST_F(Score, NamesMatchExactlyOnTheirFirst61Characters) {
     const std::string long1 = std::string(61, 'x') + "tail one";
     const std::string long2 = std::string(61, 'x') + "another";

@@ -34,13 +34,21 @@ TEST_F(Reading, IntegersSkipBlanksAndDropTheRestOfTheLine) {
 }
 
 TEST_F(Reading, TextsAreCutAndCharactersTakeTheFirst) {
-    Open("ABCDEFGHIJK\r\nshort\r\n\r\nxyz\r\n\r\r\nname\n");
+    Open("ABCDEFGHIJK\r\nshort\r\n\r\nxyz\r\n\r\r\n\nname\n");
     EXPECT_EQ(ReadText(in, 8), "ABCDEFGH");
     EXPECT_EQ(ReadText(in, 8), "short");
     EXPECT_EQ(ReadChar(in), '\r');  // an empty line
     EXPECT_EQ(ReadChar(in), 'x');
     EXPECT_EQ(ReadChar(in), '\r');  // a CR written back as CR CR LF reads the same
+    EXPECT_EQ(ReadChar(in), '\r');  // an empty line ended by LF alone
     EXPECT_EQ(ReadText(in, 255), "name");
+}
+
+TEST_F(Reading, IntegersReadTheWholeSixteenBitRange) {
+    Open("32767\r\n-32768\r\n0\r\n");
+    EXPECT_EQ(ReadInteger(in), 32767);
+    EXPECT_EQ(ReadInteger(in), -32768);
+    EXPECT_EQ(ReadInteger(in), 0);
 }
 
 TEST_F(Reading, LongLinesAcrossTheBuffer) {

@@ -1,11 +1,11 @@
 // Software interrupts chain like resident drivers; the virtual clock moves only when the PC waits.
 #include <gtest/gtest.h>
 
-#include "host/line_scripted.h"
 #include "pc/clock.h"
 #include "pc/cpu.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
+#include "tests/support/scripted_line.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ TEST(Cpu, LoopStartHookRunsOnceAtTheFirstPollingTouch) {
     } cases[] = {{"key test", 0x16, 0x0100}, {"mouse read", 0x33, 0x0003}, {"FOSSIL status", 0x14, 0x0300}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        host::ScriptedLine line;
+        rilo_test::ScriptedLine line;
         pc::PowerOn({.mouse = true, .serial = pc::SerialHardware::Fossil, .com = {&line}, .virtualClock = true});
         int calls = 0;
         pc::SetLoopStartHook([&] { ++calls; });

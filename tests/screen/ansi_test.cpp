@@ -136,6 +136,12 @@ TEST_F(Renderer, ColourCommandsAndTheirQuirks) {
         {ESC "[37;40mA", {0x07}},
         {ESC "[1;234mA", {0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F}},  // shown bright
         {ESC "[44mA\rB", {0x17}},  // B overwrote A; CR's black background does not last
+        {ESC "[7mAB", {0x70, 0x70}},  // exchanged once for the command, not again for each byte
+        {ESC "[31m" ESC "[;32mA", {0x02}},  // the empty first parameter is 0, a reset
+        // ANSI's black, red, green, yellow, blue, magenta, cyan, white in the PC's numbering.
+        {ESC "[30;47mA" ESC "[31;46mB" ESC "[32;45mC" ESC "[33;44mD" ESC "[34;43mE" ESC "[35;42mF" ESC "[36;41mG" ESC
+             "[37;40mH",
+         {0x70, 0x34, 0x52, 0x16, 0x61, 0x25, 0x43, 0x07}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::string(c.input)));

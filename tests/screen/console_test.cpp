@@ -157,19 +157,26 @@ TEST_F(Console, StartAttributeIsTheCellUnderTheCursorWithoutBlink) {
 }
 
 TEST_F(Console, AModeOtherThanTextBecomesMode3) {
-    pc::PowerOn({.virtualClock = true});
-    // A video BIOS that starts in a graphics mode, until it is set.
-    auto mode = std::make_shared<uint8_t>(0x13);
-    auto bios = std::make_shared<pc::SoftwareInterrupt>();
-    *bios = pc::HookInterrupt(0x10, [mode, bios](pc::Regs& r) {
-        const uint8_t function = r.AH();
-        if (function == 0x00) *mode = r.AL();
-        (*bios)(r);
-        if (function == 0x0F) r.SetAL(*mode);
-    });
-    StartConsole();
-    EXPECT_EQ(*mode, 3);
-    EXPECT_EQ(StartMode(), 3);
+    // The text modes 0 to 3 and 7 stay; the graphics modes between and above become mode 3.
+    const struct {
+        uint8_t before, after;
+    } cases[] = {{0x13, 3}, {4, 3}, {5, 3}, {6, 3}, {8, 3}, {0, 0}, {1, 1}, {2, 2}, {3, 3}, {7, 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.before));
+        pc::PowerOn({.virtualClock = true});
+        // A video BIOS that starts in the given mode, until it is set.
+        auto mode = std::make_shared<uint8_t>(c.before);
+        auto bios = std::make_shared<pc::SoftwareInterrupt>();
+        *bios = pc::HookInterrupt(0x10, [mode, bios](pc::Regs& r) {
+            const uint8_t function = r.AH();
+            if (function == 0x00) *mode = r.AL();
+            (*bios)(r);
+            if (function == 0x0F) r.SetAL(*mode);
+        });
+        StartConsole();
+        EXPECT_EQ(*mode, c.after);
+        EXPECT_EQ(StartMode(), c.after);
+    }
 }
 
 TEST_F(Console, MonochromeWritesIntoB000) {

@@ -125,6 +125,16 @@ TEST(VideoBios, TeletypeWrapsScrollsAndBeeps) {
     EXPECT_EQ(pc::speaker::BeepCount(), 1u);
 }
 
+// The row a teletype scroll brings in takes the attribute of the cell at the cursor, as the BIOS's does.
+TEST(VideoBios, TeletypeScrollsInTheAttributeAtTheCursor) {
+    pc::PowerOn({.virtualClock = true});
+    Int10(0x0200, 0, 0, 0x1800);  // row 25, column 1
+    Int10(0x0920, 0x001E, 1);  // a blank in yellow on blue under the cursor
+    Int10(0x0E0A);  // a line feed on the last row scrolls
+    EXPECT_EQ(Attr(0, 24), 0x1E);
+    EXPECT_EQ(Attr(79, 24), 0x1E);
+}
+
 TEST(VideoBios, WritesGoToTheShownBuffer) {
     pc::PowerOn({.virtualClock = true});
     pc::video::AddBuffer(0x9000, 4096);

@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "host/line_scripted.h"
 #include "pc/cpu.h"
 #include "pc/fossil.h"
 #include "pc/machine.h"
+#include "pc/regs.h"
 #include "tests/hex.h"
+#include "tests/support/scripted_line.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ struct Call {
 };
 
 struct FossilTest : ::testing::Test {
-    host::ScriptedLine com1, com4;
+    rilo_test::ScriptedLine com1, com4;
     std::vector<Call> calls;
 
     void SetUp() override {
@@ -61,6 +62,56 @@ TEST_F(FossilTest, OpenPortAnswersOnlyForPortsWithALine) {
 TEST(FossilWithoutLines, NoDriverAnswers) {
     pc::PowerOn({.serial = pc::SerialHardware::Fossil, .virtualClock = true});
     EXPECT_FALSE(link::OpenPort(0));
+}
+
+// Only the whole signature 1954h in AX counts as a driver: a resident program that answers
+// INT 14h with something else (a BIOS serial service, another driver) is not one.
+TEST(FossilWithoutLines, OnlyTheWholeSignatureIsADriver) {
+    for (const uint16_t ax : {0x1954, 0x1955, 0x1854, 0x0054, 0x1900, 0x5419}) {
+        SCOPED_TRACE(ax);
+        pc::PowerOn({.serial = pc::SerialHardware::Fossil, .virtualClock = true});
+        static uint16_t answer;
+        answer = ax;
+        pc::HookInterrupt(0x14, [](pc::Regs& r) {
+            if (r.AH() == 0x04) r.ax = answer;
+        });
+        EXPECT_EQ(link::OpenPort(0), ax == 0x1954);
+    }
+}
+
+// Function 00h's AL as the driver reads it: rate in bits 7-5, parity in 4-3 (01 odd, 11 even),
+// two stop bits with bit 2, five to eight data bits in 1-0.
+TEST_F(FossilTest, TheDriverSetsTheLineFromTheParameterByte) {
+    struct Case {
+        uint8_t al;
+        pc::LineFormat want;
+    } cases[] = {
+        {0xE3, {9600, 8, 'N', 1}}, {0xEB, {9600, 8, 'O', 1}}, {0xFB, {9600, 8, 'E', 1}}, {0xF3, {9600, 8, 'N', 1}},
+        {0xE7, {9600, 8, 'N', 2}}, {0xE2, {9600, 7, 'N', 1}}, {0xE0, {9600, 5, 'N', 1}}, {0x23, {38400, 8, 'N', 1}},
+    };
+    ASSERT_TRUE(link::OpenPort(0));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.al));
+        pc::Regs r;
+        r.SetAH(0x00);
+        r.SetAL(c.al);
+        r.dx = 0;
+        pc::Intr(0x14, r);
+        ASSERT_FALSE(com1.Formats().empty());
+        const pc::LineFormat got = com1.Formats().back();
+        EXPECT_EQ(got.bitsPerSecond, c.want.bitsPerSecond);
+        EXPECT_EQ(got.dataBits, c.want.dataBits);
+        EXPECT_EQ(got.parity, c.want.parity);
+        EXPECT_EQ(got.stopBits, c.want.stopBits);
+    }
+}
+
+// Deinitialising leaves DTR as it is, so that a port left to another program keeps its call.
+TEST_F(FossilTest, DeinitialisingLeavesDtrUp) {
+    ASSERT_TRUE(link::OpenPort(0));
+    ASSERT_TRUE(com1.Dtr());
+    link::ClosePort(0);
+    EXPECT_TRUE(com1.Dtr());
 }
 
 TEST_F(FossilTest, RateCodes) {

@@ -14,16 +14,16 @@
 #include <string>
 #include <vector>
 
-#include "host/line_scripted.h"
 #include "pc/clock.h"
 #include "pc/cpu.h"
 #include "pc/pic.h"
 #include "pc/ports.h"
 #include "tests/hex.h"
+#include "tests/support/scripted_line.h"
 
 namespace rilo_test {
 
-inline void RunPortScript(host::ScriptedLine& line, const std::vector<std::string>& script) {
+inline void RunPortScript(rilo_test::ScriptedLine& line, const std::vector<std::string>& script) {
     for (size_t n = 0; n < script.size(); ++n) {
         SCOPED_TRACE("script line " + std::to_string(n + 1) + ": " + script[n]);
         std::istringstream in(script[n]);

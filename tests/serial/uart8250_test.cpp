@@ -3,17 +3,40 @@
 
 #include <gtest/gtest.h>
 
-#include "host/line_scripted.h"
 #include "pc/machine.h"
 #include "port_script.h"
+#include "tests/support/scripted_line.h"
 
 namespace {
 
 using rilo_test::RunPortScript;
 
+// One case of a register's table: a script run on a freshly powered PC.
+struct RegisterCase {
+    const char* what;
+    std::vector<std::string> script;
+};
+
 struct Uart8250Test : ::testing::Test {
-    host::ScriptedLine line;
-    void SetUp() override { pc::PowerOn({.com = {&line, nullptr, nullptr, nullptr}, .virtualClock = true}); }
+    rilo_test::ScriptedLine line;
+    void SetUp() override { PowerOn(); }
+    void PowerOn() {
+        line = rilo_test::ScriptedLine{};
+        pc::PowerOn({.com = {&line, nullptr, nullptr, nullptr}, .virtualClock = true});
+    }
+    void RunTable(const std::vector<RegisterCase>& cases) {
+        for (const RegisterCase& c : cases) {
+            SCOPED_TRACE(c.what);
+            PowerOn();
+            RunPortScript(line, c.script);
+        }
+    }
+    // How many bytes a polling reader takes at once, without the clock moving on.
+    int ReadAllWaiting() {
+        int n = 0;
+        for (; pc::inb(0x3FD) & pc::uart::UART_LSR_DR; ++n) (void)pc::inb(0x3F8);
+        return n;
+    }
 };
 
 TEST_F(Uart8250Test, TheLineKeepsItsSettingsUntilThePortIsProgrammed) {
@@ -158,6 +181,173 @@ TEST_F(Uart8250Test, ModemControlDrivesDtrAndRts) {
 
 TEST_F(Uart8250Test, LoopbackTurnsTransmitAndModemOutputsBack) {
     RunPortScript(line, {"out 3FC 1F", "out 3F8 5A", "sent", "in 3FD 61", "in 3F8 5A", "in 3FE F0"});
+}
+
+// COM1's registers: RBR/THR 3F8, IER 3F9, IIR 3FA, LCR 3FB, MCR 3FC, LSR 3FD, MSR 3FE, SCR 3FF.
+// The scripted line starts with CTS, DSR and DCD on and RI off. In loopback (MCR bit 4) the
+// chip's outputs are its own inputs: that is how a test reaches an overrun and every change.
+
+TEST_F(Uart8250Test, ReceiverBufferAndTransmitHolding) {
+    RunTable({
+        {"a read returns the byte and clears DR", {"push 41", "in 3FD 61", "in 3F8 41", "in 3FD 60"}},
+        {"a read lowers the received-data interrupt",
+         {"out 3FC 08", "out 3F9 01", "push 41", "irq 4 1", "in 3F8 41", "in 3FA 01", "irq 4 0"}},
+        {"a second read returns the same byte", {"push 41", "in 3F8 41", "in 3F8 41", "in 3FD 60"}},
+        {"with DLAB set a read is the divisor's low byte, and the byte waits",
+         {"push 41", "out 3FB 83", "in 3F8 0C", "in 3FD 61", "out 3FB 03", "in 3F8 41"}},
+        {"a write goes to the line", {"out 3F8 41", "out 3F8 0D", "sent 41 0D"}},
+        {"with DLAB set a write is the divisor's low byte, not sent",
+         {"out 3FB 80", "out 3F8 06", "in 3F8 06", "out 3FB 03", "sent", "in 3FD 60"}},
+        {"in loopback a write is received, not sent", {"out 3FC 10", "out 3F8 5A", "sent", "in 3FD 61", "in 3F8 5A"}},
+        {"in loopback a second write before a read overruns the first",
+         {"out 3FC 10", "out 3F8 01", "out 3F8 02", "in 3FD 63", "in 3F8 02"}},
+    });
+}
+
+TEST_F(Uart8250Test, InterruptEnable) {
+    RunTable({
+        {"a read returns the four enables, bits 4-7 as 0", {"out 3F9 FF", "in 3F9 0F"}},
+        {"with DLAB set it is the divisor's high byte",
+         {"out 3FB 80", "in 3F9 00", "out 3F9 04", "in 3F9 04", "out 3FB 03", "in 3F9 00"}},
+        {"ERBFI with a byte waiting raises at once", {"out 3FC 08", "push 41", "irq 4 0", "out 3F9 01", "irq 4 1"}},
+        {"ETBEI with THR empty raises THRE at once", {"out 3FC 08", "out 3F9 02", "irq 4 1", "in 3FA 02"}},
+        {"clearing ETBEI drops THRE; setting it again raises it again",
+         {"out 3FC 08", "out 3F9 02", "irq 4 1", "out 3F9 00", "irq 4 0", "in 3FA 01", "out 3F9 02", "irq 4 1"}},
+        {"ELSI with an overrun raises",
+         {"out 3FC 18", "out 3F8 01", "out 3F8 02", "irq 4 0", "out 3F9 04", "irq 4 1", "in 3FA 06"}},
+        {"EDSSI with a modem change raises",
+         {"out 3FC 18", "irq 4 0", "out 3F9 08", "irq 4 1", "in 3FA 00", "in 3FE 83", "in 3FA 01", "irq 4 0"}},
+        {"0 lowers a raised line",
+         {"out 3FC 08", "out 3F9 01", "push 41", "irq 4 1", "out 3F9 00", "irq 4 0", "in 3FA 01", "in 3FD 61"}},
+    });
+}
+
+TEST_F(Uart8250Test, InterruptIdentification) {
+    RunTable({
+        {"nothing pending reads 01", {"in 3FA 01", "out 3FC 08", "irq 4 0"}},
+        {"a source whose enable is off is not named", {"push 41", "out 3F9 0A", "in 3FD 61", "in 3FA 02"}},
+        {"a read naming received data clears nothing",
+         {"out 3F9 01", "push 41", "in 3FA 04", "in 3FA 04", "in 3FD 61"}},
+        {"a read naming THRE acknowledges it", {"out 3FC 08", "out 3F9 02", "in 3FA 02", "in 3FA 01", "irq 4 0"}},
+        {"a THR write raises THRE again",
+         {"out 3FC 08", "out 3F9 02", "in 3FA 02", "irq 4 0", "out 3F8 41", "irq 4 1", "in 3FA 02"}},
+        {"a FIFO control write switches no FIFO on", {"out 3FA C7", "in 3FA 01", "out 3F9 02", "in 3FA 02"}},
+    });
+}
+
+// Line status > received data > THRE > modem status: with all four pending, each read that
+// clears the source named brings up the next.
+TEST_F(Uart8250Test, InterruptSourcesAreNamedInPriorityOrder) {
+    RunTable({
+        {"all four, cleared from the highest",
+         {"out 3FC 18",  // loopback: CTS and DSR fall (DCTS, DDSR)
+          "out 3F8 01", "out 3F8 02",  // a byte waits, the first was overrun
+          "out 3F9 0F", "irq 4 1", "in 3FA 06", "in 3FD 63",  // line status, cleared by reading LSR
+          "in 3FA 04", "in 3F8 02",  // received data, cleared by reading RBR
+          "in 3FA 02",  // THRE, cleared by this read
+          "in 3FA 00", "in 3FE 83",  // modem status, cleared by reading MSR
+          "in 3FA 01", "irq 4 0"}},
+        {"received data before THRE", {"out 3F9 03", "push 41", "in 3FA 04", "in 3FA 04", "in 3F8 41", "in 3FA 02"}},
+        {"THRE before modem status", {"out 3FC 10", "out 3F9 0A", "in 3FA 02", "in 3FA 00", "in 3FE 0B", "in 3FA 01"}},
+        {"line status before received data",
+         {"out 3FC 10", "out 3F8 01", "out 3F8 02", "out 3F9 05", "in 3FA 06", "in 3FD 63", "in 3FA 04", "in 3F8 02",
+          "in 3FA 01"}},
+    });
+}
+
+TEST_F(Uart8250Test, LineControl) {
+    RunTable({
+        {"a read returns all eight bits",
+         {"out 3FB 5B", "in 3FB 5B", "out 3FB 9B", "in 3FB 9B", "out 3FB 03", "in 3FB 03"}},
+        {"DLAB moves offsets 0 and 1 to the divisor and back",
+         {"out 3F9 05", "out 3FB 80", "out 3F8 34", "out 3F9 12", "in 3F8 34", "in 3F9 12", "out 3FB 00", "in 3F9 05"}},
+    });
+}
+
+TEST_F(Uart8250Test, ModemControl) {
+    RunTable({
+        {"a read returns the five controls, bits 5-7 as 0", {"out 3FC FF", "in 3FC 1F", "out 3FC 0B", "in 3FC 0B"}},
+        {"OUT2 alone gates the interrupt onto the bus",
+         {"out 3F9 02", "irq 4 0", "out 3FC 08", "irq 4 1", "out 3FC 07", "irq 4 0", "in 3FA 02"}},
+    });
+    PowerOn();
+    pc::outb(0x3FC, 0x0B);
+    EXPECT_TRUE(line.Dtr() && line.Rts());
+    pc::outb(0x3FC, 0x1B);
+    EXPECT_FALSE(line.Dtr() || line.Rts()) << "in loopback the line sees DTR and RTS inactive";
+    pc::outb(0x3FC, 0x0B);
+    EXPECT_TRUE(line.Dtr() && line.Rts()) << "leaving loopback gives the line its outputs back";
+}
+
+TEST_F(Uart8250Test, LineStatus) {
+    RunTable({
+        {"at power-on THR and the transmitter are empty", {"in 3FD 60"}},
+        {"a read clears the overrun and keeps DR and THRE",
+         {"out 3FC 10", "out 3F8 01", "out 3F8 02", "in 3FD 63", "in 3FD 61", "in 3F8 02", "in 3FD 60"}},
+        {"reading RBR leaves the overrun for LSR to clear",
+         {"out 3FC 10", "out 3F8 01", "out 3F8 02", "in 3F8 02", "in 3FD 62", "in 3FD 60"}},
+        {"a read lowers the line-status interrupt",
+         {"out 3FC 18", "out 3F9 04", "out 3F8 01", "out 3F8 02", "irq 4 1", "in 3FA 06", "in 3FD 63", "in 3FA 01",
+          "irq 4 0"}},
+        {"a write changes nothing (factory test only)", {"out 3FD 1F", "in 3FD 60", "in 3FA 01"}},
+    });
+}
+
+TEST_F(Uart8250Test, ModemStatus) {
+    RunTable({
+        {"at power-on the lines show with no change", {"in 3FE B0", "in 3FE B0"}},
+        {"a read clears the changes, not the lines", {"out 3FC 10", "in 3FE 0B", "in 3FE 00"}},
+        {"RI sets TERI on its trailing edge only",
+         {"out 3FC 10", "in 3FE 0B", "out 3FC 14", "in 3FE 40", "out 3FC 10", "in 3FE 04", "in 3FE 00"}},
+        {"changes add up until read", {"out 3FC 10", "in 3FE 0B", "out 3FC 12", "out 3FC 10", "in 3FE 01"}},
+        {"a write changes nothing (factory test only)", {"out 3FE FF", "in 3FE B0"}},
+    });
+}
+
+TEST_F(Uart8250Test, ScratchHoldsWhatWasWritten) { RunTable({{"scratch", {"out 3FF A5", "in 3FF A5", "in 3FD 60"}}}); }
+
+// In loopback each modem output feeds exactly one input: RTS to CTS, DTR to DSR, OUT1 to RI and
+// OUT2 to DCD. Each raised and dropped alone shows its input and its change, and no other.
+TEST_F(Uart8250Test, LoopbackWiresEachModemOutputToItsInput) {
+    RunTable({
+        {"RTS to CTS", {"out 3FC 10", "in 3FE 0B", "out 3FC 12", "in 3FE 11", "out 3FC 10", "in 3FE 01"}},
+        {"DTR to DSR", {"out 3FC 10", "in 3FE 0B", "out 3FC 11", "in 3FE 22", "out 3FC 10", "in 3FE 02"}},
+        {"OUT1 to RI", {"out 3FC 10", "in 3FE 0B", "out 3FC 14", "in 3FE 40", "out 3FC 10", "in 3FE 04"}},
+        {"OUT2 to DCD", {"out 3FC 10", "in 3FE 0B", "out 3FC 18", "in 3FE 88", "out 3FC 10", "in 3FE 08"}},
+    });
+}
+
+// A program that looks late (the idle wait sleeps in whole milliseconds) takes at once the
+// characters that arrived in full meanwhile, up to 20 ms of them; then the rate holds again.
+TEST_F(Uart8250Test, ALateReaderCatchesUpWithinTheWindow) {
+    constexpr uint64_t kCharNs = 173'611;  // 57600 8N1: ten bits
+    struct Case {
+        const char* what;
+        uint64_t lateUs;
+        int atOnce;
+    } cases[] = {
+        {"10 ms late: the 57 characters that arrived meanwhile", 10'000, 57},
+        {"one character late: that one", 174, 1},
+        {"a second late: the window's 20 ms, 115 characters, and the one due now", 1'000'000, 116},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PowerOn();
+        RunPortScript(line, {"out 3FB 80", "out 3F8 02", "out 3F9 00", "out 3FB 03"});
+        line.Push(std::string(400, 'x'));
+        EXPECT_EQ(ReadAllWaiting(), 1) << "the first character is there at once";
+        pc::clock::AdvanceBy(c.lateUs);
+        EXPECT_EQ(ReadAllWaiting(), c.atOnce);
+        // Then the line is paced again: one character each character time, never two at once.
+        int paced = 0;
+        for (int i = 0; i < 4; ++i) {
+            pc::clock::AdvanceBy(kCharNs / 1000 + 1);
+            const int n = ReadAllWaiting();
+            EXPECT_LE(n, 1);
+            paced += n;
+        }
+        EXPECT_GE(paced, 3);
+    }
 }
 
 }  // namespace

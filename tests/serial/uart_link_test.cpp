@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "host/line_scripted.h"
 #include "pc/clock.h"
 #include "pc/cpu.h"
 #include "pc/machine.h"
@@ -18,6 +17,7 @@
 #include "pc/program.h"
 #include "pc/uart8250.h"
 #include "port_script.h"
+#include "tests/support/scripted_line.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ std::string Show(const std::vector<Access>& t) {
 void PreviousHandler() {}
 
 struct UartLinkTest : ::testing::Test {
-    host::ScriptedLine com1, com2;
+    rilo_test::ScriptedLine com1, com2;
     std::vector<Access> trace;
     std::function<void(const Access&)> onAccess;
 
@@ -58,7 +58,7 @@ struct UartLinkTest : ::testing::Test {
     void SetUp() override { PowerOn(); }
 
     // Lets the PC run, as the terminal's idle loop does, until the line has nothing left.
-    void DrainLine(host::ScriptedLine& line) {
+    void DrainLine(rilo_test::ScriptedLine& line) {
         for (int guard = 0; guard < 1'000'000 && line.Pending() > 0; ++guard) pc::IdlePoint();
         pc::clock::AdvanceBy(100'000);
         pc::Service();
@@ -249,6 +249,80 @@ TEST_F(UartLinkTest, SendByteWaitsForCtsOnlyWithHardwareFlow) {
     // Each byte raises DTR, RTS and OUT2 first, and goes out with interrupts off.
     EXPECT_EQ(trace.front(), (Access{true, 0x3FC, 0x0B}));
     EXPECT_EQ(trace.back(), (Access{true, 0x3F8, '2'}));
+}
+
+// A transmitter still busy with the last byte: THRE shows only after some reads of LSR.
+struct BusyTransmitter final : pc::PortDevice {
+    int lsrReads = 0, busyReads = 0;
+    std::vector<int> writtenAfter;  // LSR reads before each byte was written to THR
+    bool interruptsOffAtWrites = true;
+    uint8_t In(uint16_t offset) override {
+        if (offset == pc::uart::UART_LSR) return ++lsrReads > busyReads ? pc::uart::UART_LSR_THRE : 0;
+        if (offset == pc::uart::UART_MSR) return pc::uart::UART_MSR_CTS | pc::uart::UART_MSR_DCD;
+        return 0;
+    }
+    void Out(uint16_t offset, uint8_t) override {
+        if (offset != pc::uart::UART_THR) return;
+        writtenAfter.push_back(lsrReads);
+        interruptsOffAtWrites &= !pc::InterruptFlag();
+    }
+};
+
+TEST_F(UartLinkTest, SendByteWaitsForTheTransmitHoldingRegisterToEmpty) {
+    ASSERT_TRUE(link::OpenPort(1, 57600));
+    BusyTransmitter busy;
+    pc::MapPorts(0x3F8, 8, &busy);
+    busy.busyReads = 40;
+    link::SendByte('a');
+    busy.lsrReads = 0;
+    busy.busyReads = 0;
+    link::SendByte('b');
+    EXPECT_EQ(busy.writtenAfter, (std::vector<int>{41, 1}));
+    EXPECT_TRUE(busy.interruptsOffAtWrites);
+    EXPECT_TRUE(pc::InterruptFlag());
+}
+
+// The 8259's mask and the divisor are changed with interrupts off, so that the handler never
+// meets them half done; they are on again afterwards.
+TEST_F(UartLinkTest, MaskAndDivisorAreWrittenWithInterruptsOff) {
+    std::vector<std::string> on;
+    bool dlab = false;
+    onAccess = [&](const Access& a) {
+        if (!a.write) return;
+        const bool guarded =
+            a.port == pc::pic::kDataPort || a.port == 0x3FB || (dlab && (a.port == 0x3F8 || a.port == 0x3F9));
+        if (a.port == 0x3FB) dlab = a.value & pc::uart::UART_LCR_DLAB;
+        if (guarded && pc::InterruptFlag()) on.push_back(Show({a}));
+    };
+    ASSERT_TRUE(link::OpenPort(1, 2400));
+    link::ClosePort();
+    onAccess = nullptr;
+    EXPECT_EQ(on, std::vector<std::string>{});
+    EXPECT_TRUE(pc::InterruptFlag());
+}
+
+// The handler lets interrupts in at once, so a line of higher priority raised while it runs is
+// served inside it, before its own end of interrupt.
+std::string nesting;
+void ReceiveAndNoteNesting() {
+    nesting += "4 ";
+    pc::pic::SetLine(3, 9, true);
+    link::ReceiveInterrupt();
+    nesting += "4-end ";
+}
+TEST_F(UartLinkTest, TheReceiveHandlerLetsHigherPrioritiesIn) {
+    ASSERT_TRUE(link::OpenPort(1, 57600));
+    nesting.clear();
+    pc::SetIntVec(0x0C, ReceiveAndNoteNesting);
+    pc::SetIntVec(0x0B, [] {
+        nesting += "3 ";
+        pc::outb(pc::pic::kCommandPort, pc::pic::kEoi);
+    });
+    pc::outb(pc::pic::kDataPort, pc::inb(pc::pic::kDataPort) & ~0x08);
+    com1.Push("x");
+    DrainLine(com1);
+    EXPECT_EQ(nesting, "4 3 4-end ");
+    EXPECT_EQ(ReadAll(), "x");
 }
 
 TEST_F(UartLinkTest, FullRingLosesTheByteAndReceptionGoesOn) {

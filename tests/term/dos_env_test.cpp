@@ -45,6 +45,8 @@ TEST(DosEnvironment, ComspecIsPresentedFromShellWhereUnset) {
     EXPECT_EQ(GetEnv("X"), "1=2");
     EXPECT_EQ(GetEnv("EMPTY"), "");
     EXPECT_EQ(GetEnv("path"), "");
+    SetEnvironment({"PATHEXT=.x", "PAT=/p", "PATH=/a"});
+    EXPECT_EQ(GetEnv("PATH"), "/a") << "a name is matched whole, not as the start of another";
 }
 
 TEST(DosFileSearch, CurrentDirectoryFirstThenPathInOrder) {
@@ -66,6 +68,8 @@ TEST(DosFileSearch, CurrentDirectoryFirstThenPathInOrder) {
     dir.Write("BOARD.CLR", "here");
     EXPECT_EQ(FSearch("BOARD.CLR", path), "BOARD.CLR");
     EXPECT_EQ(LastMissedSearch().name, "");  // a find forgets the miss
+    dir.Write(dir.Make("first/sub") + "/BOARD.CLR", "in sub");
+    EXPECT_EQ(FSearch("sub/BOARD.CLR", first), "") << "a name with a folder is looked up there only";
     EXPECT_EQ(FExpand("BOARD.CLR"), dir.Path() + "/BOARD.CLR");
     EXPECT_EQ(FExpand("./x/../BOARD.CLR"), dir.Path() + "/BOARD.CLR");
     EXPECT_EQ(FExpand("/a/./b/../c"), "/a/c");

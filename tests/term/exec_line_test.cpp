@@ -12,7 +12,6 @@
 #include <sstream>
 
 #include "host/boot.h"
-#include "host/line_scripted.h"
 #include "host/lines.h"
 #include "pc/clock.h"
 #include "pc/cpu.h"
@@ -25,6 +24,7 @@
 #include "pc/video.h"
 #include "serial/uart/uart_link.h"
 #include "term/term.h"
+#include "tests/support/scripted_line.h"
 #include "tests/term/temp_dir.h"
 
 namespace termtest {
@@ -329,7 +329,7 @@ TEST(NoLine, NothingAnswersAtThePort) {
 TEST(NoLine, ABoardFileMissingEverywhereLeavesTheSearchToTell) {
     TempDir dir;
     const std::string bin = dir.Make("bin");
-    host::ScriptedLine line;  // RiloCommF asks its driver for the port first: one is there
+    rilo_test::ScriptedLine line;  // RiloCommF asks its driver for the port first: one is there
     pc::Config config;
     config.serial = term::kFossil ? pc::SerialHardware::Fossil : pc::SerialHardware::Uart;
     config.com[0] = &line;

@@ -1,3 +1,6 @@
+#include <fstream>
+#include <string>
+
 #include "pc/dos_env.h"
 #include "pc/memory.h"
 #include "pc/mouse.h"
@@ -56,6 +59,7 @@ protected:
     struct Seen {
         bool ran = false;
         std::string row1;
+        uint8_t attribute1 = 0;  // of the top-left cell
         int column = 0, row = 0;
     } seen;
     void WatchShell(const std::string& scribble = "") {
@@ -63,6 +67,7 @@ protected:
             [this, scribble] {
                 seen.ran = true;
                 seen.row1 = Row(1);
+                seen.attribute1 = pc::video::Memory(term::ScreenSegment)[1];
                 seen.column = screen::console::CursorColumn();
                 seen.row = screen::console::CursorRow();
                 // What the interpreter writes on the screen.
@@ -92,6 +97,7 @@ TEST_F(ShellEscape, ScreenIsSavedClearedAndRestoredAroundTheInterpreter) {
     EXPECT_EQ(run.status, 0);
     ASSERT_TRUE(seen.ran);
     EXPECT_EQ(seen.row1, std::string(80, ' ')) << "cleared for the interpreter";
+    EXPECT_EQ(seen.attribute1, 0x07) << "in the start-up colours, not the host's red";
     EXPECT_EQ(seen.column, 1);
     EXPECT_EQ(seen.row, 1);
     const Taken& atQuit = TakenBytes().back();
@@ -144,6 +150,16 @@ TEST_F(ShellEscape, MousePointerIsHiddenWhileTheInterpreterRuns) {
     s.Key(2, 0, kAltX);
     EXPECT_EQ(Run({"1", "2400"}).status, 0);
     EXPECT_FALSE(shownDuringShell);
+    EXPECT_EQ(pc::mouse::ShowCount(), -1) << "shown again after the return, then hidden once by the shutdown";
+}
+
+TEST_F(ShellEscape, TheInterpreterGetsAnEmptyCommandTail) {
+    const std::string shell = dir.Write("shell.sh", "#!/bin/sh\necho \"$#\" > args.txt\n", true);
+    Escape(Board(1), {"COMSPEC=" + shell});
+    std::ifstream args(dir.Path() + "/args.txt");
+    std::string count;
+    std::getline(args, count);
+    EXPECT_EQ(count, "0");
 }
 
 }  // namespace

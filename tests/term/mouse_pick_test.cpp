@@ -112,6 +112,32 @@ TEST_F(MousePick, ABlankSearchesForTheNearestWordInTheMenuArea) {
     }
 }
 
+// The search looks left, right, up, then down. A click on the blank at column 5 of row 10 sits
+// in a walled cross whose four arms each end in a letter of their own; walling off the arms
+// the search takes first, one by one, shows the next in its order.
+TEST_F(MousePick, TheSearchLooksLeftThenRightThenUpThenDown) {
+    const std::string wall = "\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4";
+    auto cross = [&](char left, char right, char up, char down) {
+        std::string mid = "\xb3" + std::string(1, left) + "     " + std::string(1, right) + "\xb3";
+        std::string top = wall, bottom = wall;
+        top[4] = up;
+        bottom[4] = down;
+        return std::vector<ScreenRow>{{8, wall}, {9, top}, {10, mid}, {11, bottom}, {12, wall}};
+    };
+    const char x = '\xc4';
+    const std::vector<Case> cases = {
+        {"left first", cross('L', 'R', 'U', 'D'), 5, 10, kLeft, "L\r"},
+        {"right before up and down", cross(x, 'R', 'U', 'D'), 5, 10, kLeft, "R\r"},
+        {"up before down", cross(x, x, 'U', 'D'), 5, 10, kLeft, "U\r"},
+        {"down last", cross(x, x, x, 'D'), 5, 10, kLeft, "D\r"},
+        {"nothing in any arm", cross(x, x, x, x), 5, 10, kLeft, "\r"},
+    };
+    for (const Case& c : cases) {
+        Show(c.rows);
+        EXPECT_EQ(Click(c.column, c.row, c.buttons), c.sent) << c.what;
+    }
+}
+
 TEST_F(MousePick, TheGridIsRefilledAtEveryClick) {
     Show({{10, "  Sell"}});
     EXPECT_EQ(Click(1, 10), "Sell\r");

@@ -39,6 +39,21 @@ TEST_F(MouseService, NoDriverMeansNoMouse) {
     EXPECT_EQ(sm::MouseReset(), 0u);
 }
 
+// Only a reset that answers FFFFh in AX is a driver: another program on INT 33h is not one.
+TEST_F(MouseService, OnlyTheAnswerFFFFIsADriver) {
+    for (const uint16_t ax : {0xFFFF, 0xFFFE, 0x0001, 0x7FFF, 0x0000}) {
+        SCOPED_TRACE(ax);
+        Power(false);
+        static uint16_t answer;
+        answer = ax;
+        pc::HookInterrupt(0x33, [](pc::Regs& r) {
+            if (r.ax == 0x0000) r.ax = answer;
+        });
+        sm::StartMouse();
+        EXPECT_EQ(sm::MousePresent, ax == 0xFFFF);
+    }
+}
+
 TEST_F(MouseService, ShowAndHideCountAsTheDriverDoes) {
     Power(true);
     sm::MouseHide();  // -2

@@ -154,6 +154,31 @@ TEST_F(Startup, OptionsOnlyOneProgramKnowsAreIgnoredByTheOther) {
     }
 }
 
+// IRQx takes one digit naming a line of the first 8259 that a card can use, 2 to 7, for the
+// port being opened only; the timer's and keyboard's lines, 8 and 9, and any other form leave
+// the default.
+TEST_F(Startup, IrqOptionTakesLinesTwoToSevenForThePortBeingOpened) {
+    if (term::kFossil) GTEST_SKIP() << "RiloComm only";
+    dir.Write("BOARD.CLR", Board(1));
+    const struct {
+        const char* option;
+        int irq;  // COM2's line at OpenPort
+    } cases[] = {
+        {"IRQ0", 3}, {"IRQ1", 3}, {"IRQ2", 2}, {"IRQ3", 3},  {"IRQ4", 4},  {"IRQ5", 5}, {"IRQ6", 6},
+        {"IRQ7", 7}, {"IRQ8", 3}, {"IRQ9", 3}, {"IRQ12", 3}, {"IRQ55", 3}, {"IRQ", 3},  {"IRQA", 3},
+        {"IRQ/", 3}, {"IRQ:", 3}, {"irq5", 3}, {"IRQ 5", 3}, {"IRQ-5", 3},
+    };
+    for (const auto& c : cases) {
+        Script& s = Power();
+        s.HostBytes(1, kQuit);
+        EXPECT_EQ(Run({"2", "2400", c.option}).status, 0);
+        EXPECT_TRUE(Called("OpenPort(2,2400) irq " + std::to_string(c.irq))) << c.option;
+        EXPECT_EQ(serial::uart::PortIrq[1], 4) << c.option << ": the other ports keep theirs";
+        EXPECT_EQ(serial::uart::PortIrq[3], 4) << c.option;
+        EXPECT_EQ(serial::uart::PortIrq[4], 3) << c.option;
+    }
+}
+
 TEST_F(Startup, UartThatDoesNotAnswerEndsAfterTheBanner) {
     if (term::kFossil) GTEST_SKIP() << "RiloComm only";
     dir.Write("BOARD.CLR", Board(1));
@@ -237,6 +262,29 @@ TEST_F(Startup, PagesAreWholeScreenImagesAndThePartialLastOneIsNeverShown) {
     EXPECT_EQ(term::FileSize, 12345);
     EXPECT_EQ(term::PageCount, 3);
     EXPECT_TRUE(term::BoardInMemory);
+}
+
+// A board as large as the pool's largest free block is read whole and its file closed; one byte
+// more and the pages are read from the open file.
+TEST_F(Startup, ABoardThatFitsThePoolIsReadWholeAndItsFileClosed) {
+    auto boardOpen = [this] {
+        for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code ec;
+            if (std::filesystem::read_symlink(fd.path(), ec).filename() == "BOARD.CLR") return true;
+        }
+        return false;
+    };
+    for (const uint32_t size : {65536u, 65537u}) {
+        const std::string board = Board(16) + std::string(size - 64000, 'x');
+        dir.Write("BOARD.CLR", board);
+        Script& s = Power();
+        s.HostBytes(1, "\x1bM0");
+        s.HostBytes(2, kQuit);
+        EXPECT_EQ(Run({"1", "2400"}).status, 0);
+        EXPECT_EQ(term::BoardInMemory, size <= 65536) << size;
+        EXPECT_EQ(TakenBytes().back().screen, board.substr(0, 4000)) << size;
+        EXPECT_FALSE(boardOpen()) << size << ": closed by the load or by the shutdown";
+    }
 }
 
 TEST_F(Startup, DesqviewWindowIsTheScreenBufferAndIsAnnounced) {

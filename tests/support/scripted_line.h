@@ -12,7 +12,7 @@
 #include "pc/clock.h"
 #include "pc/serial_line.h"
 
-namespace host {
+namespace rilo_test {
 
 class ScriptedLine final : public pc::SerialLine {
 public:
@@ -73,4 +73,4 @@ private:
     int modemControlCalls_ = 0;
 };
 
-}  // namespace host
+}  // namespace rilo_test
