@@ -234,6 +234,7 @@ public:
         if (bells_.Ring(pc::speaker::BellCount(), nowUs)) beep();
         if (nowUs >= nextPollUs_) {
             nextPollUs_ = nowUs + kPollIntervalUs;
+            workAtLastPoll_ = pc::LastWorkTouch();
             if (TakeFdReady(STDIN_FILENO) || nowUs >= lastReadUs_ + kBusyReadIntervalUs) {
                 lastReadUs_ = nowUs;
                 delivered = ReadTerminal(nowUs) || delivered;
@@ -273,6 +274,9 @@ public:
         uint64_t due = input_.NextDueUs();
         due = std::min(due, pointer_.NextDueUs());
         if (dirty_ || fullRedraw_) due = std::min(due, DrawDueUs());
+        // The program wrote since the last look (a burst's last bytes): look once more before
+        // sleeping, or its last screen would wait for whatever wakes the PC next.
+        if (pc::LastWorkTouch() != workAtLastPoll_) due = std::min(due, nextPollUs_);
         return due;
     }
 
@@ -630,6 +634,7 @@ private:
     uint64_t lastChangeUs_ = 0;  // when a poll last found video memory changed
     uint64_t frameIntervalUs_ = kFrameIntervalUs;
     uint64_t nextPollUs_ = 0;
+    uint64_t workAtLastPoll_ = 0;  // the program's work count at the last look at video memory
     uint64_t lastReadUs_ = 0;
     uint64_t nextStatusUs_ = 0;
 };

@@ -110,6 +110,8 @@ void OtherInterrupt(uint8_t n, Regs& regs);
 }
 
 inline void NoteWork() { detail::lastWorkTouch = detail::touches; }
+// Changes whenever the program does work: a watcher of its output looks again only after one.
+inline uint64_t LastWorkTouch() { return detail::lastWorkTouch; }
 
 inline void LoopPoll() {
     if (!detail::loopStarted) detail::StartLoop();
