@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/terminal_input.h"
+#include "pc/keyboard.h"
 
 namespace host {
 
@@ -31,11 +32,11 @@ void ReadUserTerminal(TerminalInput& input, std::vector<InputEvent>& events, uin
 bool FeedBiosKeyboard(KeyQueue& keys);
 
 // The BIOS keys of the two the terminal keeps for itself.
-constexpr BiosKey kAltXKey{0x00, 0x2D};
-constexpr BiosKey kAltJKey{0x00, 0x24};
+constexpr BiosKey kAltXKey{0x00, pc::keyboard::scan::kAltX};
+constexpr BiosKey kAltJKey{0x00, pc::keyboard::scan::kAltJ};
 // The presenter's own: the capture and the help. Alt keys send nothing by the programs' rules.
-constexpr BiosKey kAltCKey{0x00, 0x2E};
-constexpr BiosKey kAltHKey{0x00, 0x23};
+constexpr BiosKey kAltCKey{0x00, pc::keyboard::scan::kAltC};
+constexpr BiosKey kAltHKey{0x00, pc::keyboard::scan::kAltH};
 
 // The user's terminal rings for the PC's bell, at most once in kBellGapUs, so a host's run of
 // bells is one ring and not a noise.

@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "host/terminal_input.h"
+#include "pc/video.h"
 
 namespace host {
 
 // The smallest window that shows the screen: 24 of its rows.
-constexpr int kLeastColumns = 80;
-constexpr int kLeastRows = 24;
+constexpr int kLeastColumns = pc::video::kColumns;
+constexpr int kLeastRows = pc::video::kRows - 1;
 
 // The first PC row (0-based) shown in a window of `windowRows`: all 25 from row 0 where they
 // fit; in 24 rows, rows 1-24, or rows 2-25 while the cursor is on row 25.

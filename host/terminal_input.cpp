@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/cp437.h"
+#include "pc/keyboard.h"
 
 namespace host {
 namespace {
@@ -28,14 +29,7 @@ constexpr std::array<uint8_t, 128> kAsciiScan = [] {
     return t;
 }();
 
-// The PC's scan codes for the keys a terminal sends as sequences.
-namespace scan {
-constexpr uint8_t kEscape = 0x01, kBackspace = 0x0E, kTab = 0x0F, kEnter = 0x1C;
-constexpr uint8_t kF1 = 0x3B, kF11 = 0x85, kF12 = 0x86;
-constexpr uint8_t kHome = 0x47, kUp = 0x48, kPageUp = 0x49, kLeft = 0x4B, kRight = 0x4D;
-constexpr uint8_t kEnd = 0x4F, kDown = 0x50, kPageDown = 0x51, kInsert = 0x52, kDelete = 0x53;
-constexpr uint8_t kAlt1 = 0x78;  // Alt-1 .. Alt-9, then Alt-0, Alt-minus, Alt-equals
-}  // namespace scan
+namespace scan = pc::keyboard::scan;
 
 bool IsLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }

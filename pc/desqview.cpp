@@ -9,7 +9,7 @@ namespace pc::desqview {
 namespace {
 
 constexpr uint8_t kDos = 0x21;
-constexpr uint8_t kVideoBios = 0x10;
+constexpr uint8_t kVideoBios = video::bios::kInterrupt;
 constexpr uint16_t kSetDate = 0x2B01;
 constexpr uint16_t kTestCx = 0x4445;  // "DE"
 constexpr uint16_t kTestDx = 0x5351;  // "SQ"

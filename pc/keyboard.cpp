@@ -26,7 +26,7 @@ uint16_t Take() {
 void KeyboardBios(Regs& r) {
     switch (r.AH()) {
     case bios::kReadKey:
-    case 0x10:  // the enhanced keyboard's read
+    case bios::kEnhancedReadKey:
         while (BufferEmpty()) {
             // Ctrl-Break ends a wait with the word 0000h, as the BIOS's break key stores it.
             if (BreakPending()) {
@@ -38,7 +38,7 @@ void KeyboardBios(Regs& r) {
         r.ax = Take();
         break;
     case bios::kKeyStatus:
-    case 0x11:
+    case bios::kEnhancedKeyStatus:
         LoopPoll();
         IdlePoint();
         if (BufferEmpty()) {
@@ -49,7 +49,7 @@ void KeyboardBios(Regs& r) {
         }
         break;
     case bios::kShiftFlags:
-    case 0x12: r.SetAL(shiftFlags); break;
+    case bios::kEnhancedShiftFlags: r.SetAL(shiftFlags); break;
     default: break;
     }
 }
@@ -59,7 +59,7 @@ void KeyboardBios(Regs& r) {
 void PowerOn() {
     head = tail = 0;
     shiftFlags = 0;
-    HookInterrupt(0x16, KeyboardBios);
+    HookInterrupt(bios::kInterrupt, KeyboardBios);
 }
 
 bool PushKey(uint8_t character, uint8_t scanCode) {

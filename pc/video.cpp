@@ -153,7 +153,7 @@ void PowerOn(bool monochrome) {
     Blank(colourMemory.data(), colourMemory.size(), kNormal);
     Blank(monoMemory.data(), monoMemory.size(), kNormal);
     SetMode(monochrome ? 7 : 3);
-    HookInterrupt(0x10, VideoBios);
+    HookInterrupt(bios::kInterrupt, VideoBios);
 }
 
 uint8_t* Memory(uint16_t segment) {

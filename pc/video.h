@@ -43,8 +43,9 @@ bool CursorVisible();
 // The adapter's own buffer for the current mode: B000h in mode 7, B800h otherwise.
 uint16_t AdapterSegment();
 
-// INT 10h functions, by AH.
+// INT 10h and its functions, by AH.
 namespace bios {
+constexpr uint8_t kInterrupt = 0x10;
 constexpr uint8_t kSetMode = 0x00;
 constexpr uint8_t kSetCursorShape = 0x01;
 constexpr uint8_t kSetCursor = 0x02;

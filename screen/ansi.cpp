@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "pc/video.h"
 #include "screen/console.h"
 
 namespace screen::ansi {
@@ -13,8 +14,8 @@ namespace {
 
 using namespace screen::console;
 
-constexpr int kColumns = 80;
-constexpr int kRows = 25;
+using pc::video::kColumns;
+using pc::video::kRows;
 constexpr size_t kFirstParameter = 2;  // after ESC "["
 
 // ANSI's black, red, green, yellow, blue, magenta, cyan, white as PC colours.

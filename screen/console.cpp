@@ -5,6 +5,7 @@
 
 #include "pc/clock.h"
 #include "pc/cpu.h"
+#include "pc/keyboard.h"
 #include "pc/ports.h"
 #include "pc/program.h"
 #include "pc/regs.h"
@@ -17,11 +18,10 @@ bool DirectScreenWrite = true;
 
 namespace {
 
-constexpr int kColumns = 80;
-constexpr int kRows = 25;
-constexpr uint8_t kVideoInt = 0x10;
-constexpr uint8_t kKeyboardInt = 0x16;
-constexpr uint16_t kZeroFlag = 0x0040;
+using pc::video::kColumns;
+using pc::video::kRows;
+constexpr uint8_t kVideoInt = pc::video::bios::kInterrupt;
+namespace keyboard = pc::keyboard::bios;
 constexpr uint8_t kBlink = 0x80;
 
 // The window, in 0-based screen coordinates, inclusive.
@@ -191,11 +191,12 @@ void CheckBreak() {
     pc::ClearBreak();
     for (;;) {
         pc::Regs r;
-        r.SetAH(0x01);
-        pc::Intr(kKeyboardInt, r);
-        if (r.flags & kZeroFlag) break;
+        r.SetAH(keyboard::kKeyStatus);
+        pc::Intr(keyboard::kInterrupt, r);
+        if (r.flags & keyboard::kZeroFlag) break;
         r = {};
-        pc::Intr(kKeyboardInt, r);
+        r.SetAH(keyboard::kReadKey);
+        pc::Intr(keyboard::kInterrupt, r);
     }
     scanCodePending = false;
     WriteBytes("^C\r\n");
@@ -320,9 +321,9 @@ bool KeyWaiting() {
     CheckBreak();
     if (scanCodePending) return true;
     pc::Regs r;
-    r.SetAH(0x01);
-    pc::Intr(kKeyboardInt, r);
-    return (r.flags & kZeroFlag) == 0;
+    r.SetAH(keyboard::kKeyStatus);
+    pc::Intr(keyboard::kInterrupt, r);
+    return (r.flags & keyboard::kZeroFlag) == 0;
 }
 
 uint8_t NextKey() {
@@ -334,8 +335,8 @@ uint8_t NextKey() {
     // Wait through the status call, so that a Ctrl-Break ends the wait as the BIOS's break key does.
     while (!KeyWaiting()) {}
     pc::Regs r;
-    r.SetAH(0x00);
-    pc::Intr(kKeyboardInt, r);
+    r.SetAH(keyboard::kReadKey);
+    pc::Intr(keyboard::kInterrupt, r);
     if (r.AL() == 0) {
         scanCodePending = true;
         pendingScanCode = r.AH();

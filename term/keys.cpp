@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "pc/dos_env.h"
+#include "pc/keyboard.h"
 #include "pc/memory.h"
 #include "pc/program.h"
 #include "pc/video.h"
@@ -16,8 +17,7 @@ namespace {
 namespace console = screen::console;
 using screen::mouse::MousePresent;
 
-constexpr uint8_t kAltJ = 0x24;
-constexpr uint8_t kAltX = 0x2D;
+namespace scan = pc::keyboard::scan;
 using pc::runerror::kNotEnoughMemory;
 constexpr int kBrightWhite = 15;
 constexpr int kBlack = 0;
@@ -31,8 +31,8 @@ void HandleKey() {
         return;
     }
     switch (console::NextKey()) {
-    case kAltJ: ShellEscape(); break;
-    case kAltX: QuitRequested = true; break;
+    case scan::kAltJ: ShellEscape(); break;
+    case scan::kAltX: QuitRequested = true; break;
     default: break;  // function, cursor and other Alt keys are not the host's
     }
 }

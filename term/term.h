@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "pc/dos_files.h"
+#include "pc/video.h"
 
 #ifndef RILO_FOSSIL
 #define RILO_FOSSIL 0
@@ -18,9 +19,9 @@ namespace term {
 constexpr bool kFossil = RILO_FOSSIL != 0;
 constexpr std::string_view kVersion = kFossil ? "2.7F" : "2.7";
 
-constexpr uint16_t kPageBytes = 4000;  // one ScreenImage
-constexpr int kColumns = 80;
-constexpr int kRows = 25;
+constexpr uint16_t kPageBytes = pc::video::kScreenBytes;  // one ScreenImage
+using pc::video::kColumns;
+using pc::video::kRows;
 
 // Run state, set at start-up and held for the whole run.
 extern uint16_t ComPort;  // 1-4

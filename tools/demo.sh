@@ -4,21 +4,21 @@
 set -euo pipefail
 build="$(cd "${1:-build}" && pwd)"
 here="$(cd "$(dirname "$0")/.." && pwd)"
+# libfaketime as the build found it (the golden nights use it too), loaded into the run itself.
+libfaketime="$(sed -n 's/^RILO_LIBFAKETIME:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null || true)"
+if [[ ! -r $libfaketime ]]; then
+    echo "demo.sh: the build in $build found no libfaketime ('$libfaketime'); install libfaketime and build again" >&2
+    exit 1
+fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cp -a "$here/examples/." "$work/"
 cd "$work"
 
 echo "== Before the night: $(ls | tr '\n' ' ')"
-runner=()
-if command -v faketime >/dev/null; then
-    runner=(faketime "1993-07-15 03:00:00")
-else
-    echo "(faketime is not installed: running on today's date, on which nothing is old enough to expire)"
-fi
 echo "== rilomain says:"
 status=0
-"${runner[@]}" "$build/apps/rilomain" || status=$?
+LD_PRELOAD="$libfaketime" FAKETIME="@1993-07-15 03:00:00" "$build/apps/rilomain" || status=$?
 echo "== Exit status $status. After the night: $(ls | tr '\n' ' ')"
 echo "== hall.txt:"
 cat hall.txt

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the renderer's fuzz target with clang and runs it: fuzz/ansi/run.sh [SECONDS] [JOBS]
 # (default 300 seconds on 4 workers). The corpus grows in build-fuzz/ansi-corpus; the project's
-# seeds and any ANSI art under ../shared/corpus start it.
+# seeds, our art in tests/screen/art and any ANSI art under ../shared/corpus start it.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -13,7 +13,7 @@ cmake --build "$build" -j 8 --target ansi_fuzz
 corpus="$build/ansi-corpus"
 mkdir -p "$corpus"
 seeds="$here/seeds"
-for art in "$root/../shared/corpus/ansi" "$root/../../shared/corpus/ansi"; do
+for art in "$root/tests/screen/art" "$root/../shared/corpus/ansi" "$root/../../shared/corpus/ansi"; do
   [ -d "$art" ] && find "$art" -name '*.ans' -exec cp {} "$corpus/" \; 2>/dev/null || true
 done
 cd "$build"

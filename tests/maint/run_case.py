@@ -3,7 +3,10 @@
 that it leaves exactly the `after` directory (names, bytes, kept permissions, symbolic links),
 standard output, standard error and exit status; where the case says `then`, runs it once more
 and checks that against `after2`. "{dir}" in an expected output stands for the game's directory.
-Usage: run_case.py RILOMAIN CASE_DIR"""
+The date comes from libfaketime, loaded into the run with LD_PRELOAD and FAKETIME.
+A case run as another user (`as_user`, when run as root) runs a copy of rilomain that user can
+reach; where the temporary folder is closed to that user, the case is skipped (exit 77).
+Usage: run_case.py RILOMAIN LIBFAKETIME CASE_DIR"""
 import difflib
 import json
 import os
@@ -13,6 +16,9 @@ import signal
 import subprocess
 import sys
 import tempfile
+
+SKIPPED = 77
+NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
 
 
 def listing(root, links=None):
@@ -60,8 +66,18 @@ def check_files(work, after, links, failures, label):
                             f"expected {a[first:first + 2]!r}, got {b[first:first + 2]!r}")
 
 
+def reachable_copy(rilomain, tmp):
+    """A copy of rilomain that another user may run: the build tree may be closed to others."""
+    folder = os.path.join(tmp, "bin")
+    os.mkdir(folder)
+    os.chmod(folder, 0o755)
+    copy = shutil.copy(rilomain, folder)
+    os.chmod(copy, 0o755)
+    return copy
+
+
 def main():
-    rilomain, case = os.path.abspath(sys.argv[1]), sys.argv[2]
+    rilomain, libfaketime, case = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
     meta = json.load(open(os.path.join(case, "case.json")))
     failures = []
     with tempfile.TemporaryDirectory() as tmp:
@@ -70,13 +86,20 @@ def main():
         prepare(work, meta)
         for name, mode in meta["modes"].items():
             os.chmod(os.path.join(work, name), int(mode, 8))
-        cmd = ["faketime", meta["date"], rilomain] + meta.get("args", [])
+        # Only rilomain loads libfaketime: a program before it (setpriv) would hand it a
+        # semaphore of its own user's that the run as another user cannot open.
+        faked = ["env", "LD_PRELOAD=" + libfaketime, "FAKETIME=@" + meta["date"]]
+        cmd = faked + [rilomain] + meta.get("args", [])
         env = dict(os.environ, TZ="UTC", ASAN_OPTIONS="verify_asan_link_order=0:detect_leaks=0")
         if meta["as_user"]:
             # The directory is not writable to the run, so no file in it can be deleted.
             if os.geteuid() == 0:
                 os.chmod(tmp, 0o755)
-                cmd = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] + cmd
+                copy = reachable_copy(rilomain, tmp)
+                if subprocess.run(NOBODY + ["test", "-x", copy, "-a", "-x", work]).returncode != 0:
+                    print(f"skipped: user nobody cannot reach {tmp} (a temporary folder closed to other users)")
+                    return SKIPPED
+                cmd = NOBODY + faked + [copy] + meta.get("args", [])
             os.chmod(work, 0o555)
         limit = meta.get("file_size_limit")
 
@@ -96,7 +119,7 @@ def main():
                 failures.append(f"{name} has mode {oct(os.stat(path).st_mode & 0o7777)}, expected {mode}")
         if "then" in meta:
             again = meta["then"]
-            run = subprocess.run(["faketime", meta["date"], rilomain] + again.get("args", []), cwd=work, env=env,
+            run = subprocess.run(faked + [rilomain] + again.get("args", []), cwd=work, env=env,
                                  capture_output=True, timeout=60)
             check_run(run, again, work, failures, "rerun: ")
             check_files(work, os.path.join(case, "after2"), meta.get("links_after", meta.get("links")), failures,

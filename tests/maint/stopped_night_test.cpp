@@ -1,6 +1,6 @@
 // A night stopped at any change it makes to a file (a failing write, a kill), then run again,
 // leaves exactly what the night run through leaves: every file, its bytes, no file more.
-// Runs under faketime on 15 July 1993 (day 3117), as the golden nights do.
+// Runs under libfaketime on 15 July 1993 (day 3117), as the golden nights do.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -125,7 +125,7 @@ struct StoppedNight : ::testing::Test {
     Files whole;  // what the night run through leaves
     int changes = 0;
     void SetUp() override {
-        ASSERT_EQ(DayNumber(TodayText()), 3117) << "run under faketime 1993-07-15";
+        ASSERT_EQ(DayNumber(TodayText()), 3117) << "run under libfaketime on 1993-07-15";
         TestDir dir;
         MakeNight();
         pc::dos::SetChangeHook(CountChange);

@@ -308,32 +308,40 @@ std::string ReadArt(const std::filesystem::path& path) {
 }
 
 // Real ANSI art: both ways of writing give the same screen, and a piece checked against
-// ansilove's picture has its words where that shows them.
+// ansilove's picture has its words where that shows them. Our own copy always runs; the shared
+// corpus beside the repository too, where there is one.
 TEST_F(Renderer, RealArtRendersTheSameBothWays) {
-    const std::filesystem::path corpus = RILO_ART_CORPUS;
-    if (corpus.empty() || !std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no art corpus here";
-    int files = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
-        if (entry.path().extension() != ".ans") continue;
-        SCOPED_TRACE(entry.path().string());
-        ++files;
-        const std::string art = ReadArt(entry.path());
-        PowerOn({.virtualClock = true});
-        Render(art);
-        const std::vector<uint8_t> direct(Shown(), Shown() + pc::video::kScreenBytes);
-        const Position cursor = Cursor();
-        PowerOn({.virtualClock = true});
-        screen::console::DirectScreenWrite = false;
-        Render(art);
-        EXPECT_EQ(std::vector<uint8_t>(Shown(), Shown() + pc::video::kScreenBytes), direct);
-        EXPECT_EQ(Cursor(), cursor);
-        if (entry.path().filename() == "bs-ansilove.ans") {
-            EXPECT_EQ(Text(2).find("ansi"), 50u);
-            EXPECT_EQ(Attr(51, 2), 0x08);
-            EXPECT_EQ(Text(22).find("love"), 32u);
+    std::vector<std::filesystem::path> folders{RILO_ART};
+    if (const std::filesystem::path shared = RILO_ART_CORPUS; !shared.empty() && std::filesystem::is_directory(shared))
+        folders.push_back(shared);
+    for (const auto& folder : folders) {
+        int files = 0, checked = 0;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+            if (entry.path().extension() != ".ans") continue;
+            SCOPED_TRACE(entry.path().string());
+            ++files;
+            const std::string art = ReadArt(entry.path());
+            PowerOn({.virtualClock = true});
+            Render(art);
+            const std::vector<uint8_t> direct(Shown(), Shown() + pc::video::kScreenBytes);
+            const Position cursor = Cursor();
+            PowerOn({.virtualClock = true});
+            screen::console::DirectScreenWrite = false;
+            Render(art);
+            EXPECT_EQ(std::vector<uint8_t>(Shown(), Shown() + pc::video::kScreenBytes), direct);
+            EXPECT_EQ(Cursor(), cursor);
+            if (entry.path().filename() == "bs-ansilove.ans") {
+                ++checked;
+                EXPECT_EQ(Text(2).find("ansi"), 50u);
+                EXPECT_EQ(Attr(51, 2), 0x08);
+                EXPECT_EQ(Text(22).find("love"), 32u);
+            }
+        }
+        EXPECT_GT(files, 0) << folder;
+        if (folder == RILO_ART) {
+            EXPECT_EQ(checked, 1) << "bs-ansilove.ans is not in " << folder;
         }
     }
-    EXPECT_GT(files, 0);
 }
 
 }  // namespace

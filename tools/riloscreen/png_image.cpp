@@ -15,12 +15,12 @@ const Rgb kVgaPalette[16] = {
 };
 
 bool WritePng(const ScreenImage& image, const Font& font, const std::string& path, std::string& error) {
-    constexpr int kWidth = 80 * kGlyphWidth, kHeight = 25 * kGlyphHeight;
+    constexpr int kWidth = kColumns * kGlyphWidth, kHeight = kRows * kGlyphHeight;
     std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight * 3);
-    for (int row = 0; row < 25; ++row) {
-        for (int column = 0; column < 80; ++column) {
-            const uint8_t ch = image[(row * 80 + column) * 2];
-            const uint8_t attr = image[(row * 80 + column) * 2 + 1];
+    for (int row = 0; row < kRows; ++row) {
+        for (int column = 0; column < kColumns; ++column) {
+            const uint8_t ch = image[(row * kColumns + column) * 2];
+            const uint8_t attr = image[(row * kColumns + column) * 2 + 1];
             const Rgb fg = kVgaPalette[attr & 0x0F];
             const Rgb bg = kVgaPalette[(attr >> 4) & 0x07];
             for (int y = 0; y < kGlyphHeight; ++y) {

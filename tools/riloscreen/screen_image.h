@@ -6,9 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/video.h"
+
 namespace riloscreen {
 
-constexpr size_t kImageBytes = 4000;  // one ScreenImage: 80 x 25 (character, attribute)
+using pc::video::kColumns;
+using pc::video::kRows;
+constexpr size_t kImageBytes = pc::video::kScreenBytes;  // one ScreenImage: 80 x 25 (character, attribute)
 using ScreenImage = std::array<uint8_t, kImageBytes>;
 
 // A blank screen (20h on 07h, cursor at 1, 1, console attribute 07h) on a fresh PC, and the
