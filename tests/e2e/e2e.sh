@@ -101,7 +101,7 @@ EOF
   grep -qF "│ START     ││ Mill St   ││ Quayside  │" <<<"$rows" || fail "the board's names are missing"
   grep -qF "$banner" <<<"$rows" && fail "the board page did not replace the screen"
   status=$(sed -n 26p <<<"$rows")
-  for part in COM1 exec: carrier Alt-J Alt-X; do
+  for part in COM1 exec: carrier Alt-H Alt-X; do
     grep -qF "$part" <<<"$status" || fail "the status line lacks $part"
   done
   ;;
