@@ -36,7 +36,7 @@ std::string StatusLineText(const StatusInfo& info, int width) {
     if (width <= 0) return {};
     const std::string fixed = " " + (info.port.empty() ? std::string("no port") : info.port) + "  " +
                               (info.carrier ? "carrier" : "no carrier") + (info.capture.empty() ? "" : "  capturing") +
-                              "  |  Alt-J shell  Alt-X exit  |  ";
+                              "  |  Alt-H help  Alt-X exit  |  ";
     std::string line = info.line.empty() ? "nothing on the port" : info.line;
     const size_t room = static_cast<size_t>(width) > fixed.size() ? width - fixed.size() : 0;
     if (line.size() > room) {

@@ -30,6 +30,17 @@ host_line() { echo "RILO_COM1=exec:$(printf '%q' "$testhost $work/host.script $w
 
 with_boards() { cp "$boards/BOARD.CLR" "$boards/BOARD.MON" "$work/"; }
 
+# The program at 57600 against a host that says "Connected." and then holds the line.
+run_connected() {
+  with_boards
+  host_script <<'EOF'
+send \e[3;5HConnected.
+hold
+EOF
+  run "$(host_line)" 1 57600
+  wait_for "Connected."
+}
+
 # Waits up to 5 s for the host to get anything, then fails with WHY unless it got exactly TEXT.
 host_got() {
   local text=$1 why=$2
@@ -90,7 +101,7 @@ EOF
   grep -qF "│ START     ││ Mill St   ││ Quayside  │" <<<"$rows" || fail "the board's names are missing"
   grep -qF "$banner" <<<"$rows" && fail "the board page did not replace the screen"
   status=$(sed -n 26p <<<"$rows")
-  for part in COM1 exec: carrier Alt-J Alt-X; do
+  for part in COM1 exec: carrier Alt-H Alt-X; do
     grep -qF "$part" <<<"$status" || fail "the status line lacks $part"
   done
   ;;
@@ -142,13 +153,7 @@ EOF
   [[ $(sed -n 3p <<<"$(screen)") == "    Before the shell." ]] || fail "the screen was not restored in place"
   ;;
 alt_x_quits)
-  with_boards
-  host_script <<'EOF'
-send \e[3;5HConnected.
-hold
-EOF
-  run "$(host_line)" 1 57600
-  wait_for "Connected."
+  run_connected
   tmux_ send-keys -t t M-x
   wait_for "EXIT STATUS 0"
   [[ ! -s $work/host.log ]] || fail "Alt-X sent something to the host"
@@ -244,13 +249,7 @@ EOF
   [[ $(cat "$work/host.log") == "nm" ]] || fail "Alt-C or Alt-H sent something: $(od -c "$work/host.log")"
   ;;
 help_screen)
-  with_boards
-  host_script <<'EOF'
-send \e[3;5HConnected.
-hold
-EOF
-  run "$(host_line)" 1 57600
-  wait_for "Connected."
+  run_connected
   tmux_ send-keys -t t M-h
   wait_for "Keys of the terminal"
   rows=$(screen)

@@ -45,7 +45,7 @@ dial_plays_the_demo_host)
   tmux_ send-keys -t t Enter
   # The demo host clears the screen at once: its tour and the status line tell the call.
   wait_for "Welcome to the tour."
-  wait_for "COM1  carrier  |  Alt-J shell  Alt-X exit  |  modem: telnet:127.0.0.1:"
+  wait_for "COM1  carrier  |  Alt-H help  Alt-X exit  |  modem: telnet:127.0.0.1:"
   screen | grep -qF "No terminal of ours answered" && fail "the demo host's identification went unanswered"
   tmux_ send-keys -t t Enter
   wait_for "Your choice?"

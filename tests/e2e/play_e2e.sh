@@ -49,6 +49,18 @@ make_stream() {
   } >"$work/stream.ans"
 }
 
+# Plays FILE in a fresh pane and fails with WHY unless its last screen is $live; leaves it in $played.
+played_like_live() {
+  local file=$1 why=$2
+  run_pane "$(printf '%q' "$riloscreen") play $(printf '%q' "$file"); printf \"EXIT STATUS %s\" \$?"
+  wait_for "EXIT STATUS 0"
+  played=$(screen | head -25)
+  if [[ $played != "$live" ]]; then
+    diff <(echo "$live") <(echo "$played") >&2 || true
+    fail "$why (diff: live, played)"
+  fi
+}
+
 case $case_name in
 same_screen_as_a_live_run)
   make_stream
@@ -59,13 +71,7 @@ same_screen_as_a_live_run)
   live=$(screen | head -25)
   tmux_ kill-session -t t
   # No line feed after the status: row 26 is the pane's last, and a line feed there would scroll.
-  run_pane "$(printf '%q' "$riloscreen") play stream.ans; printf \"EXIT STATUS %s\" \$?"
-  wait_for "EXIT STATUS 0"
-  played=$(screen | head -25)
-  if [[ $played != "$live" ]]; then
-    diff <(echo "$live") <(echo "$played") >&2 || true
-    fail "the replay's last screen differs from the live run's (diff: live, played)"
-  fi
+  played_like_live stream.ans "the replay's last screen differs from the live run's"
   for text in "line 100 colour 100" "wrap040" "Tab     stops   set here" "╔══╗" "colosteps" "backspace: XY"; do
     grep -qF "$text" <<<"$played" || fail "the replay lacks: $text"
   done
@@ -85,13 +91,7 @@ a_capture_replays_the_live_screen)
   wait_for "EXIT STATUS 0"
   cmp "$work/session.ans" "$work/stream.ans" || fail "the capture is not the stream the host sent"
   tmux_ kill-session -t t
-  run_pane "$(printf '%q' "$riloscreen") play session.ans; printf \"EXIT STATUS %s\" \$?"
-  wait_for "EXIT STATUS 0"
-  played=$(screen | head -25)
-  if [[ $played != "$live" ]]; then
-    diff <(echo "$live") <(echo "$played") >&2 || true
-    fail "the capture's replay differs from the live run's screen (diff: live, played)"
-  fi
+  played_like_live session.ans "the capture's replay differs from the live run's screen"
   ;;
 keys_leave_early)
   # A slow replay rings the terminal for the stream's bell; q or Ctrl-C leaves at once (status

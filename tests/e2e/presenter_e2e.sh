@@ -72,7 +72,7 @@ keys_to_bios)
 sizes_and_status)
   start_probe
   status=$(row 26)
-  [[ $status == *COM1* && $status == *"no carrier"* && $status == *Alt-J* && $status == *Alt-X* ]] ||
+  [[ $status == *COM1* && $status == *"no carrier"* && $status == *Alt-H* && $status == *Alt-X* ]] ||
     fail "status line: $status"
   tmux_ resize-window -t t -x 60 -y 20
   wait_for "The terminal needs 80x24; this window is 60x20."

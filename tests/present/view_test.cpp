@@ -39,7 +39,7 @@ TEST(TooSmall, SaysWhatIsNeededAndThatAltXLeavesInTheWindowsWidth) {
 }
 
 TEST(StatusLine, KeepsPortCarrierAndKeysWholeAndShortensTheLine) {
-    const std::string fixed = " COM1  carrier  |  Alt-J shell  Alt-X exit  |  ";
+    const std::string fixed = " COM1  carrier  |  Alt-H help  Alt-X exit  |  ";
     // Room to spare: padded to the width.
     EXPECT_EQ(StatusLineText({"COM1", "exec:./demohost", true}, 100),
               fixed + "exec:./demohost" + std::string(100 - fixed.size() - 15, ' '));

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "tools/riloscreen/screen_image.h"
 #include "tools/riloscreen/terminal_view.h"
@@ -177,13 +178,17 @@ TEST_F(Riloscreen, CrlfTurnsAStaircaseIntoLinesAndBoardTellsOnceForAllPages) {
 // Real art with its CR LFs made lone LFs, as today's collections hold it: --crlf gives back the
 // very screen of the original, and without it riloscreen tells.
 TEST_F(Riloscreen, CrlfGivesRealArtWithLoneLineFeedsItsOwnScreen) {
-    const fs::path corpus = RILO_ART_CORPUS;
-    if (corpus.empty() || !fs::is_directory(corpus)) GTEST_SKIP() << "no art corpus here";
+    // Our own copy of real art always; the shared corpus as well where it is beside the tree.
+    std::vector<fs::path> arts;
+    for (const char* folder : {RILO_ART, RILO_ART_CORPUS}) {
+        if (!*folder || !fs::is_directory(folder)) continue;
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) arts.push_back(entry.path());
+    }
     int files = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
-        if (entry.path().extension() != ".ans") continue;
-        SCOPED_TRACE(entry.path().string());
-        std::ifstream f(entry.path(), std::ios::binary);
+    for (const fs::path& path : arts) {
+        if (path.extension() != ".ans") continue;
+        SCOPED_TRACE(path.string());
+        std::ifstream f(path, std::ios::binary);
         const std::string art{std::istreambuf_iterator<char>(f), {}};
         std::string lone;
         for (size_t i = 0; i < art.size(); ++i)
