@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "pc/clock.h"
@@ -13,13 +14,28 @@
 
 namespace pc {
 
+namespace {
+std::array<SoftwareInterrupt, 256> softwareInterrupts{};
+
+// INT n through what HookInterrupt installed, for a handler that is not a plain function.
+template <size_t N>
+void CallInstalled(Regs& regs) {
+    if (softwareInterrupts[N]) softwareInterrupts[N](regs);
+}
+constexpr auto kCallInstalled = []<size_t... N>(std::index_sequence<N...>) {
+    return std::array<void (*)(Regs&), 256>{&CallInstalled<N>...};
+}
+(std::make_index_sequence<256>());
+}  // namespace
+
 namespace detail {
 bool interruptFlag = true;
 uint64_t touches = 0;
 uint64_t nextTickTouch = 0;
+uint64_t nextServiceTouch = 0;
 uint64_t lastWorkTouch = 0;
 bool loopStarted = false;
-std::array<void (*)(Regs&), 256> plainInterrupts{};
+std::array<void (*)(Regs&), 256> plainInterrupts = kCallInstalled;
 }  // namespace detail
 
 namespace {
@@ -37,7 +53,6 @@ constexpr unsigned kIdleStreak = 32;
 constexpr uint64_t kMaxIdleWaitUs = 50000;
 
 std::array<IsrEntry, 256> vectors{};
-std::array<SoftwareInterrupt, 256> softwareInterrupts{};
 std::vector<Device*> devices;
 // Touches between two ticks of the devices on the real clock. A touch takes nanoseconds and the
 // devices' work is timed in microseconds: a terminal drawing a burst touches the PC several times
@@ -92,6 +107,7 @@ unsigned QuietStreak() {
 void TickAtNextTouch() {
     lastTickUs = UINT64_MAX;
     detail::nextTickTouch = touches + 1;
+    detail::nextServiceTouch = touches + 1;
 }
 
 uint64_t NextDue() {
@@ -157,6 +173,7 @@ void cli() {
 
 void sti() {
     interruptFlag = true;
+    detail::InterruptMayBeWanted();
     Service();
 }
 
@@ -165,18 +182,16 @@ bool InterruptFlag() { return interruptFlag; }
 IsrEntry GetIntVec(uint8_t vector) { return vectors[vector]; }
 void SetIntVec(uint8_t vector, IsrEntry entry) { vectors[vector] = entry; }
 
-void detail::TickNow() {
-    nextTickTouch = touches + touchesPerTick;
-    if (touchWatcher) touchWatcher();
-    if (TickDevices()) NoteWork();
-}
-
-void detail::InterruptNow() {
-    if (DeliverInterrupts()) NoteWork();
-}
-
-void detail::OtherInterrupt(uint8_t n, Regs& regs) {
-    if (softwareInterrupts[n]) softwareInterrupts[n](regs);
+void detail::ServiceNow() {
+    if (touches >= nextTickTouch) {
+        nextTickTouch = touches + touchesPerTick;
+        if (touchWatcher) touchWatcher();
+        if (TickDevices()) NoteWork();
+    }
+    if (interruptFlag && pic::AnyUnmaskedRequest() && DeliverInterrupts()) NoteWork();
+    // A request still waiting (behind one in service) is looked at again at the next touch; the
+    // PIC and sti bring this forward whenever one may come.
+    nextServiceTouch = interruptFlag && pic::AnyUnmaskedRequest() ? touches + 1 : nextTickTouch;
 }
 
 void detail::StartLoop() {
@@ -188,7 +203,7 @@ SoftwareInterrupt HookInterrupt(uint8_t n, SoftwareInterrupt handler) {
     SoftwareInterrupt previous = std::move(softwareInterrupts[n]);
     softwareInterrupts[n] = std::move(handler);
     auto* plain = softwareInterrupts[n].target<void (*)(Regs&)>();
-    detail::plainInterrupts[n] = plain ? *plain : nullptr;
+    detail::plainInterrupts[n] = plain && *plain ? *plain : kCallInstalled[n];
     return previous;
 }
 
@@ -238,7 +253,7 @@ void ResetCpu() {
     interruptFlag = true;
     vectors.fill(nullptr);
     for (auto& s : softwareInterrupts) s = nullptr;
-    detail::plainInterrupts.fill(nullptr);
+    detail::plainInterrupts = kCallInstalled;
     devices.clear();
     touchWatcher = nullptr;
     NoteWork();

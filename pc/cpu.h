@@ -86,27 +86,27 @@ extern bool interruptFlag;
 // One count of touches serves both the devices' ticks and the idle test: a touch is one add.
 extern uint64_t touches;
 extern uint64_t nextTickTouch;  // the touch at which the devices tick next
+// The next touch that does more than count: the devices' tick, or sooner when an interrupt may be
+// wanted (a request latched or unmasked, the flag set), so the common touch tests one number.
+extern uint64_t nextServiceTouch;
 extern uint64_t lastWorkTouch;  // the touch at which the program last did work
 extern bool loopStarted;
-// INT n handlers that are plain functions, called without the std::function around them.
+// INT n handlers as plain functions, one for every number: a driver's own, or one that calls
+// the std::function installed (or nothing), so a call is never tested for an empty slot.
 extern std::array<void (*)(Regs&), 256> plainInterrupts;
-void TickNow();
-void InterruptNow();
+void ServiceNow();
 void StartLoop();
-void OtherInterrupt(uint8_t n, Regs& regs);
+// The PIC's request lines or mask changed, or the flag was set: the next touch looks.
+inline void InterruptMayBeWanted() { nextServiceTouch = 0; }
 }  // namespace detail
 
 [[gnu::always_inline]] inline void Service() {
-    if (++detail::touches >= detail::nextTickTouch) detail::TickNow();
-    if (detail::interruptFlag && pic::AnyUnmaskedRequest()) detail::InterruptNow();
+    if (++detail::touches >= detail::nextServiceTouch) detail::ServiceNow();
 }
 
 [[gnu::always_inline]] inline void Intr(uint8_t n, Regs& regs) {
     Service();
-    if (auto handler = detail::plainInterrupts[n])
-        handler(regs);
-    else
-        detail::OtherInterrupt(n, regs);
+    detail::plainInterrupts[n](regs);
 }
 
 inline void NoteWork() { detail::lastWorkTouch = detail::touches; }

@@ -252,12 +252,13 @@ void StatusRequest(Port& p, Regs& r) {
 void Serve(Regs& r) {
     const uint8_t fn = r.AH();
     if (r.dx <= 3) {
+        // Only a port with a line ever holds received bytes: a held byte answers for the line.
         Port& p = ports[r.dx];
-        if (fn == 0x03 && p.line && p.rx.Size() > kTopUpBelow && LoopStarted()) {
-            r.ax = Status(p);
+        if (fn == 0x03 && p.rx.Size() > kTopUpBelow && LoopStarted()) {
+            r.ax = static_cast<uint16_t>(p.otherStatus | kStatusRda << 8);
             return;
         }
-        if (fn == 0x02 && p.line && !p.rx.Empty() && !p.xoffSent && !p.rtsLow) {
+        if (fn == 0x02 && !p.rx.Empty() && !p.xoffSent && !p.rtsLow) {
             r.ax = p.rx.Pop();
             p.readSinceFill = true;
             NoteWork();

@@ -35,27 +35,39 @@ void SetRange(int a, int b, int& lo, int& hi) {
     Clamp();
 }
 
-[[gnu::noinline]] void OtherFunction(Regs& r);
+[[gnu::noinline]] void Answer(Regs& r);
 
-// A terminal hides and shows the pointer around every host byte it draws: those take the short road.
+// A terminal hides and shows the pointer around every host byte it draws: those take the short
+// road, with no test for a call log (while one is set, LoggedInt33 answers instead).
 void Int33(Regs& r) {
     const uint16_t function = r.ax;
-    if (!callLog) {
-        if (function == 0x0001) {
-            if (showCount < 0) ++showCount;
-            return;
-        }
-        if (function == 0x0002) {
-            --showCount;
-            return;
-        }
+    if (function == 0x0002) {
+        --showCount;
+        return;
     }
-    OtherFunction(r);
+    if (function == 0x0001) {
+        if (showCount < 0) ++showCount;
+        return;
+    }
+    Answer(r);
 }
 
-void OtherFunction(Regs& r) {
+void LoggedInt33(Regs& r) {
+    callLog(r.ax);
+    Answer(r);
+}
+
+bool installed = false;  // the driver is on INT 33h
+// Puts the variant for the call log in place; a handler hooked above the driver keeps its place.
+void Install() {
+    SoftwareInterrupt previous = HookInterrupt(kMouseInterrupt, callLog ? LoggedInt33 : Int33);
+    auto* plain = previous.target<void (*)(Regs&)>();
+    if (previous && !(plain && (*plain == Int33 || *plain == LoggedInt33)))
+        HookInterrupt(kMouseInterrupt, std::move(previous));
+}
+
+void Answer(Regs& r) {
     const uint16_t function = r.ax;
-    if (callLog) callLog(function);
     switch (function) {
     case 0x0000:
         Reset();
@@ -91,6 +103,7 @@ void PowerOn(bool present) {
     Reset();
     buttons = 0;
     callLog = nullptr;
+    installed = present;
     if (present) HookInterrupt(kMouseInterrupt, Int33);
 }
 
@@ -108,6 +121,9 @@ int ShowCount() { return showCount; }
 int PositionX() { return x; }
 int PositionY() { return y; }
 Limits CurrentLimits() { return limits; }
-void SetCallLog(CallLog log) { callLog = std::move(log); }
+void SetCallLog(CallLog log) {
+    callLog = std::move(log);
+    if (installed) Install();
+}
 
 }  // namespace pc::mouse

@@ -1,5 +1,6 @@
 #include "pc/pic.h"
 
+#include "pc/cpu.h"
 #include "pc/ports.h"
 
 namespace pc::pic {
@@ -24,6 +25,7 @@ struct Controller final : PortDevice {
     void Out(uint16_t offset, uint8_t value) override {
         if (offset == 1) {
             imr = value;  // OCW1
+            pc::detail::InterruptMayBeWanted();
             return;
         }
         if (value & 0x10) return;  // ICW1: the BIOS programmed us already; re-initialisation is not modelled
@@ -51,6 +53,7 @@ void Reset() {
     isr = 0;
     imr = kBiosMask;
     readIsr = false;
+    pc::detail::InterruptMayBeWanted();
     for (auto& s : sources) s = 0;
     MapPorts(kCommandPort, 2, &controller);
 }
@@ -63,7 +66,10 @@ void SetLine(int irq, int source, bool level) {
     else
         sources[irq] = static_cast<uint16_t>(sources[irq] & ~(1u << source));
     const bool after = sources[irq] != 0;
-    if (!before && after) irr = static_cast<uint8_t>(irr | (1u << irq));  // the edge latches a request
+    if (!before && after) {  // the edge latches a request
+        irr = static_cast<uint8_t>(irr | (1u << irq));
+        pc::detail::InterruptMayBeWanted();
+    }
     // A request that falls before the CPU acknowledged it is gone (the real chip would give IRQ7).
     if (before && !after) irr = static_cast<uint8_t>(irr & ~(1u << irq));
 }

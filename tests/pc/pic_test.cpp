@@ -16,16 +16,18 @@ void CountingHandler() {
     pc::outb(pc::pic::kCommandPort, pc::pic::kEoi);
 }
 
-class PicTest : public ::testing::Test {
+// On both clocks: on the real one the devices tick only every so many touches, and a request
+// must still be served at the first touch after it is raised or unmasked.
+class PicTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
-        pc::PowerOn({.virtualClock = true});
+        pc::PowerOn({.virtualClock = GetParam()});
         served = 0;
         pc::SetIntVec(0x0C, CountingHandler);
     }
 };
 
-TEST_F(PicTest, RequestWaitsWhileMaskedAndIsServedOnUnmask) {
+TEST_P(PicTest, RequestWaitsWhileMaskedAndIsServedOnUnmask) {
     ASSERT_TRUE(pc::pic::Imr() & 0x10) << "IRQ4 starts masked";
     pc::pic::SetLine(4, 0, true);
     pc::Service();
@@ -35,7 +37,7 @@ TEST_F(PicTest, RequestWaitsWhileMaskedAndIsServedOnUnmask) {
     EXPECT_EQ(pc::pic::Isr(), 0) << "the handler's EOI ends the service";
 }
 
-TEST_F(PicTest, StandingLineRaisesNoSecondInterrupt) {
+TEST_P(PicTest, StandingLineRaisesNoSecondInterrupt) {
     pc::outb(pc::pic::kDataPort, 0xA8);
     pc::pic::SetLine(4, 0, true);
     pc::Service();
@@ -47,7 +49,7 @@ TEST_F(PicTest, StandingLineRaisesNoSecondInterrupt) {
     EXPECT_EQ(served, 2);
 }
 
-TEST_F(PicTest, InterruptFlagHoldsDeliveryUntilSti) {
+TEST_P(PicTest, InterruptFlagHoldsDeliveryUntilSti) {
     pc::outb(pc::pic::kDataPort, 0xA8);
     pc::cli();
     pc::pic::SetLine(4, 0, true);
@@ -57,7 +59,7 @@ TEST_F(PicTest, InterruptFlagHoldsDeliveryUntilSti) {
     EXPECT_EQ(served, 1);
 }
 
-TEST_F(PicTest, NoEoiBlocksTheLineAndLowerPriorities) {
+TEST_P(PicTest, NoEoiBlocksTheLineAndLowerPriorities) {
     pc::SetIntVec(0x0C, [] { ++served; });  // forgets its EOI
     pc::outb(pc::pic::kDataPort, 0xA0);  // IRQ3, IRQ4 and IRQ6 open
     pc::pic::SetLine(4, 0, true);
@@ -76,7 +78,7 @@ TEST_F(PicTest, NoEoiBlocksTheLineAndLowerPriorities) {
 
 // Fully nested mode: a request of lower priority than the level in service waits, one of higher
 // priority is served inside it, and a non-specific EOI ends the highest level in service.
-TEST_F(PicTest, FullyNestedModeWithTwoLinesRaised) {
+TEST_P(PicTest, FullyNestedModeWithTwoLinesRaised) {
     using namespace pc::pic;
     pc::cli();  // the test acknowledges requests as the CPU would
     pc::outb(kDataPort, 0xC7);  // IRQ3, IRQ4 and IRQ5 open
@@ -101,7 +103,7 @@ TEST_F(PicTest, FullyNestedModeWithTwoLinesRaised) {
 // The same through the CPU: IRQ4's handler lets interrupts in, IRQ3 nests inside it, and IRQ5
 // is served only after IRQ4's EOI.
 std::string order;
-TEST_F(PicTest, HandlersNestByPriority) {
+TEST_P(PicTest, HandlersNestByPriority) {
     order.clear();
     pc::outb(pc::pic::kDataPort, 0xC7);
     pc::SetIntVec(0x0B, [] {
@@ -127,7 +129,7 @@ TEST_F(PicTest, HandlersNestByPriority) {
     EXPECT_EQ(pc::pic::Isr(), 0);
 }
 
-TEST_F(PicTest, SpecificEoiEndsTheNamedLevel) {
+TEST_P(PicTest, SpecificEoiEndsTheNamedLevel) {
     using namespace pc::pic;
     pc::cli();
     pc::outb(kDataPort, 0xC7);
@@ -139,6 +141,9 @@ TEST_F(PicTest, SpecificEoiEndsTheNamedLevel) {
     EXPECT_EQ(Isr(), 0x08);
 }
 
-TEST_F(PicTest, UnmappedPortReadsFF) { EXPECT_EQ(pc::inb(0x2E8), 0xFF); }
+TEST_P(PicTest, UnmappedPortReadsFF) { EXPECT_EQ(pc::inb(0x2E8), 0xFF); }
+
+INSTANTIATE_TEST_SUITE_P(Clocks, PicTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "VirtualClock" : "RealClock"; });
 
 }  // namespace
