@@ -234,15 +234,12 @@ public:
         if (bells_.Ring(pc::speaker::BellCount(), nowUs)) beep();
         if (nowUs >= nextPollUs_) {
             nextPollUs_ = nowUs + kPollIntervalUs;
-            workAtLastPoll_ = pc::LastWorkTouch();
             if (TakeFdReady(STDIN_FILENO) || nowUs >= lastReadUs_ + kBusyReadIntervalUs) {
                 lastReadUs_ = nowUs;
                 delivered = ReadTerminal(nowUs) || delivered;
             }
             if (TakeWindowChange()) Resize();
-            WatchScrolls(true);
-            CaptureFrame(polled_);
-            if (polled_ != current_) current_ = polled_, lastChangeUs_ = nowUs;
+            LookAtScreen(nowUs);
             if (nowUs >= nextStatusUs_ && status_) {
                 nextStatusUs_ = nowUs + kStatusIntervalUs;
                 StatusInfo info = status_();
@@ -274,10 +271,15 @@ public:
         uint64_t due = input_.NextDueUs();
         due = std::min(due, pointer_.NextDueUs());
         if (dirty_ || fullRedraw_) due = std::min(due, DrawDueUs());
-        // The program wrote since the last look (a burst's last bytes): look once more before
-        // sleeping, or its last screen would wait for whatever wakes the PC next.
-        if (pc::LastWorkTouch() != workAtLastPoll_) due = std::min(due, nextPollUs_);
         return due;
+    }
+
+    // The program wrote since the last look (a burst's last bytes): look now, before the PC
+    // sleeps, or its last screen would wait for whatever wakes the PC next.
+    void BeforeWait(uint64_t nowUs) override {
+        if (suspended_ || pc::LastWorkTouch() == workAtLastLook_) return;
+        LookAtScreen(nowUs);
+        if (current_ != shown_) dirty_ = true;
     }
 
     bool Running() const { return running_; }
@@ -322,6 +324,13 @@ private:
         if (static_cast<size_t>(back) == back_) return;
         back_ = static_cast<size_t>(back);
         fullRedraw_ = true;
+    }
+
+    void LookAtScreen(uint64_t nowUs) {
+        workAtLastLook_ = pc::LastWorkTouch();
+        WatchScrolls(true);
+        CaptureFrame(polled_);
+        if (polled_ != current_) current_ = polled_, lastChangeUs_ = nowUs;
     }
 
     uint64_t DrawDueUs() const {
@@ -634,7 +643,7 @@ private:
     uint64_t lastChangeUs_ = 0;  // when a poll last found video memory changed
     uint64_t frameIntervalUs_ = kFrameIntervalUs;
     uint64_t nextPollUs_ = 0;
-    uint64_t workAtLastPoll_ = 0;  // the program's work count at the last look at video memory
+    uint64_t workAtLastLook_ = 0;  // the program's work count at the last look at video memory
     uint64_t lastReadUs_ = 0;
     uint64_t nextStatusUs_ = 0;
 };

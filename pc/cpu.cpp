@@ -139,6 +139,7 @@ void WaitIdle(uint64_t maxUs) {
     clock::Refresh();
     const uint64_t now = clock::NowUs();
     EndAnOverdueBreak(now);
+    for (Device* d : devices) d->BeforeWait(now);
     const uint64_t due = NextDue();
     uint64_t waitUs = maxUs;
     if (due != UINT64_MAX) waitUs = due > now ? std::min(waitUs, due - now) : 0;

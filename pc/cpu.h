@@ -40,6 +40,8 @@ struct Device {
     // Whether it would take a byte off `line` now. A line no device would read from is not
     // watched by the idle wait: its bytes wait in the host's buffers until they are wanted.
     virtual bool WantsInput(const SerialLine& /*line*/) const { return false; }
+    // The PC is about to wait off the CPU: a last look at what the program left, at no wake-up's cost.
+    virtual void BeforeWait(uint64_t /*nowUs*/) {}
 };
 void AttachDevice(Device* device);
 // A look at the PC's state at every step that would tick the devices, also while the clock

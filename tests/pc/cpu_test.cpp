@@ -77,3 +77,28 @@ TEST(Cpu, LoopStartHookRunsOnceAtTheFirstPollingTouch) {
 }
 
 }  // namespace
+
+// A device gets a last look before every wait off the CPU, after whatever the program did, and
+// only then: the presenter relies on it to see a burst's last screen without a wake-up of its own.
+TEST(Cpu, DevicesLookBeforeEveryWaitAndOnlyThen) {
+    struct Watcher : pc::Device {
+        bool Tick(uint64_t) override { return false; }
+        void BeforeWait(uint64_t nowUs) override {
+            ++looks;
+            lastUs = nowUs;
+            workSeen = pc::LastWorkTouch();
+        }
+        int looks = 0;
+        uint64_t lastUs = 0, workSeen = 0;
+    } watcher;
+    pc::PowerOn({.virtualClock = true});
+    pc::AttachDevice(&watcher);
+    for (int i = 0; i < 10; ++i) pc::NoteWork(), pc::Service();
+    EXPECT_EQ(watcher.looks, 0) << "the program is busy: no wait, no look";
+    const uint64_t work = pc::LastWorkTouch();
+    pc::WaitUntil(5'000);
+    EXPECT_GE(watcher.looks, 1);
+    EXPECT_EQ(watcher.workSeen, work) << "the look comes after the program's work";
+    EXPECT_LT(watcher.lastUs, 5'000u);
+    pc::DetachDevice(&watcher);
+}
