@@ -21,6 +21,12 @@ run_with_modem() {
     "env HOME=$work RILO_COM1=modem $(printf '%q ' "$program") 1 38400; echo \"EXIT STATUS \$?\"; exec sleep 3600"
 }
 
+# Types a command line to the modem, as the player would.
+type_line() {
+  tmux_ send-keys -t t -l "$1"
+  tmux_ send-keys -t t Enter
+}
+
 # The board the case started in the background (its pid in $!) writes its port into $work/port:
 # waits for it into $port, and ends the board with the case.
 board_started() {
@@ -38,11 +44,9 @@ dial_plays_the_demo_host)
   run_with_modem
   wait_for "COM1  no carrier"
   wait_for "modem ready"
-  tmux_ send-keys -t t -l "AT"
-  tmux_ send-keys -t t Enter
+  type_line "AT"
   wait_for "OK"
-  tmux_ send-keys -t t -l "ATDT 127.0.0.1:$port"
-  tmux_ send-keys -t t Enter
+  type_line "ATDT 127.0.0.1:$port"
   # The demo host clears the screen at once: its tour and the status line tell the call.
   wait_for "Welcome to the tour."
   wait_for "COM1  carrier  |  Alt-H help  Alt-X exit  |  modem: telnet:127.0.0.1:"
@@ -64,14 +68,12 @@ c, _ = s.accept(); c.sendall(b"HELLO FROM THE BOARD\r\n"); time.sleep(0.5); c.cl
   board_started
   run_with_modem
   wait_for "modem ready"
-  tmux_ send-keys -t t -l "ATDT tcp:127.0.0.1:$port"
-  tmux_ send-keys -t t Enter
+  type_line "ATDT tcp:127.0.0.1:$port"
   wait_for "HELLO FROM THE BOARD"
   wait_for "NO CARRIER"
   sleep 0.5
   screen | grep -qF "Connection closed" && fail "a notice covers the modem's own NO CARRIER"
-  tmux_ send-keys -t t -l "ATI"
-  tmux_ send-keys -t t Enter
+  type_line "ATI"
   wait_for "RiloComm modem"
   tmux_ send-keys -t t M-x
   wait_for "EXIT STATUS 0"
@@ -80,8 +82,7 @@ refused_dial_tells_why)
   port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
   run_with_modem
   wait_for "modem ready"
-  tmux_ send-keys -t t -l "ATDT 127.0.0.1:$port"
-  tmux_ send-keys -t t Enter
+  type_line "ATDT 127.0.0.1:$port"
   wait_for "NO CARRIER"
   wait_for "modem: Connection refused"
   tmux_ send-keys -t t M-x
@@ -108,8 +109,7 @@ PY
   board_started
   run_with_modem
   wait_for "modem ready"
-  tmux_ send-keys -t t -l "ATDT 127.0.0.1:$port"
-  tmux_ send-keys -t t Enter
+  type_line "ATDT 127.0.0.1:$port"
   wait_for "modem dials 127.0.0.1:$port"
   tmux_ send-keys -t t M-x
   wait_for "EXIT STATUS 0"
