@@ -177,9 +177,11 @@ int RunProgram(Program program, int argc, char** argv, const std::function<void(
         ~TerminalGuard() { ReleaseUserTerminal(); }
     } terminalGuard;  // whatever way the run ends
     InstallSignals();
-    pc::SetIdleWaiter([&lines](int timeoutMs) {
+    // The lines as the PC's ports hold them (a capture wraps the program's own): a device is
+    // asked whether it wants the very line it reads from.
+    pc::SetIdleWaiter([&config](int timeoutMs) {
         std::vector<pollfd> fds;
-        for (auto& line : lines.lines) {
+        for (const pc::SerialLine* line : config.com) {
             if (!line || line->Fd() < 0) continue;
             // A line is read only when its port would take a byte now and none is in hand: one
             // whose bytes are not wanted yet would end every wait at once. Its next byte's due
