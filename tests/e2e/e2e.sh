@@ -30,6 +30,17 @@ host_line() { echo "RILO_COM1=exec:$(printf '%q' "$testhost $work/host.script $w
 
 with_boards() { cp "$boards/BOARD.CLR" "$boards/BOARD.MON" "$work/"; }
 
+# The program at 57600 with COMSPEC=SHELL against a host that writes a line and holds; then Alt-J.
+jump_to_shell() {
+  host_script <<'EOF'
+send \e[3;5HBefore the shell.
+hold
+EOF
+  run "COMSPEC=$1 $(host_line)" 1 57600
+  wait_for "Before the shell."
+  tmux_ send-keys -t t M-j
+}
+
 # The program at 57600 against a host that says "Connected." and then holds the line.
 run_connected() {
   with_boards
@@ -137,13 +148,7 @@ read -r answer
 echo "Leaving: $answer"
 EOF
   chmod +x "$work/shell.sh"
-  host_script <<'EOF'
-send \e[3;5HBefore the shell.
-hold
-EOF
-  run "COMSPEC=$work/shell.sh $(host_line)" 1 57600
-  wait_for "Before the shell."
-  tmux_ send-keys -t t M-j
+  jump_to_shell "$work/shell.sh"
   wait_for "In the shell, line kept."
   wait_gone "Before the shell."
   [[ $(sed -n 1p <<<"$(screen)") == "Type exit to return" ]] || fail "the shell's screen does not start with how to return"
@@ -478,13 +483,7 @@ EOF
   ;;
 shell_that_cannot_run)
   with_boards
-  host_script <<'EOF'
-send \e[3;5HBefore the shell.
-hold
-EOF
-  run "COMSPEC=$work/no-such-shell $(host_line)" 1 57600
-  wait_for "Before the shell."
-  tmux_ send-keys -t t M-j
+  jump_to_shell "$work/no-such-shell"
   wait_for "COMSPEC=$work/no-such-shell cannot be run: file not found"
   tmux_ send-keys -t t a
   wait_gone "cannot be run"

@@ -61,14 +61,21 @@ played_like_live() {
   fi
 }
 
-case $case_name in
-same_screen_as_a_live_run)
+# A live RiloComm run of the stream, with ENV settings before it and AFTER run in its pane when
+# it ends; its settled screen is left in $live.
+live_run() {
+  local env=$1 after=${2:-}
   make_stream
   cp "$boards/BOARD.CLR" "$boards/BOARD.MON" "$work/"
-  run_pane "env RILO_COM1=$(printf '%q' "exec:cat $work/stream.ans; exec sleep 3600") $(printf '%q' "$program") 1 57600"
+  run_pane "env $env RILO_COM1=$(printf '%q' "exec:cat $work/stream.ans; exec sleep 3600") $(printf '%q' "$program") 1 57600$after"
   wait_for "The end."
   wait_settled
   live=$(screen | head -25)
+}
+
+case $case_name in
+same_screen_as_a_live_run)
+  live_run ""
   tmux_ kill-session -t t
   # No line feed after the status: row 26 is the pane's last, and a line feed there would scroll.
   played_like_live stream.ans "the replay's last screen differs from the live run's"
@@ -81,12 +88,7 @@ same_screen_as_a_live_run)
 a_capture_replays_the_live_screen)
   # The live run captures its session; the capture is the stream byte for byte, and its replay
   # ends on the live run's screen.
-  make_stream
-  cp "$boards/BOARD.CLR" "$boards/BOARD.MON" "$work/"
-  run_pane "env RILO_CAPTURE=$work/session.ans RILO_COM1=$(printf '%q' "exec:cat $work/stream.ans; exec sleep 3600") $(printf '%q' "$program") 1 57600; echo \"EXIT STATUS \$?\""
-  wait_for "The end."
-  wait_settled
-  live=$(screen | head -25)
+  live_run "RILO_CAPTURE=$work/session.ans" '; echo "EXIT STATUS $?"'
   tmux_ send-keys -t t M-x
   wait_for "EXIT STATUS 0"
   cmp "$work/session.ans" "$work/stream.ans" || fail "the capture is not the stream the host sent"
