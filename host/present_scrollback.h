@@ -1,9 +1,10 @@
 // The rows that left the top of the PC's screen, kept for the user to look back on, and how a
 // scroll is seen in video memory: the presenter compares the text buffer with its last look.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <vector>
 
 #include "pc/video.h"
 
@@ -19,12 +20,35 @@ constexpr size_t kRowBytes = pc::video::kColumns * 2;  // one row of cells: char
 // unless the cursor stayed on the last row, where every scroll leaves it.
 int RowsScrolledUp(const uint8_t* before, const uint8_t* after, bool cursorStayedOnLastRow = false);
 
+// The same, and whether every row compared under the shift matched: then only the rows below
+// them are new, and a copy of `after` needs no more.
+struct ScrollSeen {
+    int rows = 0;
+    bool rowsAlike = false;
+};
+ScrollSeen SeeScroll(const uint8_t* before, const uint8_t* after, bool cursorStayedOnLastRow = false);
+
+// Video memory as the last look for scrolls saw it, in room for a few screens, so that a scroll
+// moves where the look begins rather than its bytes.
+class LookedScreen {
+public:
+    const uint8_t* Rows() const { return rows_.data() + top_ * kRowBytes; }
+    uint8_t* Rows() { return rows_.data() + top_ * kRowBytes; }
+    // Becomes `video`, seen as `seen` against the look: the rows alike stay, the rest are copied.
+    void Take(const uint8_t* video, ScrollSeen seen);
+
+private:
+    static constexpr size_t kScreens = 4;
+    std::array<uint8_t, kScreens * pc::video::kScreenBytes> rows_{};
+    size_t top_ = 0;  // the row of rows_ where the screen begins
+};
+
 class Scrollback {
 public:
     explicit Scrollback(size_t capacity = 0) : capacity_(capacity) {}
     // Keeps a row of kRowBytes; the oldest goes once `capacity` are kept.
     void Add(const uint8_t* row);
-    size_t Size() const { return starts_.size(); }
+    size_t Size() const { return starts_.size() - first_; }
     size_t Capacity() const { return capacity_; }
     // Row `index`, 0 the oldest kept, into kRowBytes at `row`.
     void Read(size_t index, uint8_t* row) const;
@@ -32,10 +56,13 @@ public:
 private:
     // A row is kept short: its cells up to the trailing blanks, the characters, then the
     // attributes as runs (count, attribute), and the blanks' attribute.
+    // Rows gone stay at the front for a while, then go in one move: a row is added as one
+    // append, never byte by byte.
     size_t capacity_;
-    std::deque<uint8_t> bytes_;
-    std::deque<uint64_t> starts_;  // where each row begins, counted over every byte ever kept
-    uint64_t dropped_ = 0;  // bytes of rows gone
+    std::vector<uint8_t> bytes_;
+    std::vector<uint64_t> starts_;  // where each row begins, counted over every byte ever kept
+    size_t first_ = 0;  // starts_[first_] is the oldest row kept
+    uint64_t dropped_ = 0;  // bytes moved out of bytes_'s front
 };
 
 }  // namespace host

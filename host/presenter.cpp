@@ -301,17 +301,18 @@ private:
         const int passed = std::max(std::min(cursorRow, lookedCursorRow_) - 1, 0);
         const int reached = std::max(cursorRow, lookedCursorRow_);
         lookedCursorRow_ = cursorRow;
-        if (!poll && std::memcmp(video_, looked_.data(), kRowBytes) == 0) {
+        uint8_t* looked = looked_.Rows();
+        if (!poll && std::memcmp(video_, looked, kRowBytes) == 0) {
             // The rows the host wrote since the last look, from the row above where the cursor
             // was to where it is, are kept fresh, so that they match once they move up.
-            std::memcpy(looked_.data() + passed * kRowBytes, video_ + passed * kRowBytes,
+            std::memcpy(looked + passed * kRowBytes, video_ + passed * kRowBytes,
                         static_cast<size_t>(reached - passed + 1) * kRowBytes);
             return;
         }
-        const int gone = RowsScrolledUp(looked_.data(), video_, onLastRow);
-        for (int row = 0; row < gone; ++row) scrollback_.Add(looked_.data() + row * kRowBytes);
-        if (back_ > 0) back_ = std::min(back_ + static_cast<size_t>(gone), MostBack());  // the view stays put
-        std::memcpy(looked_.data(), video_, looked_.size());
+        const ScrollSeen seen = SeeScroll(looked, video_, onLastRow);
+        for (int row = 0; row < seen.rows; ++row) scrollback_.Add(looked + row * kRowBytes);
+        if (back_ > 0) back_ = std::min(back_ + static_cast<size_t>(seen.rows), MostBack());  // the view stays put
+        looked_.Take(video_, seen);
     }
 
     // The rows above the live view's top: those kept, and in a window of 24 rows the PC's first
@@ -622,7 +623,7 @@ private:
     PointerFeed pointer_;
     MouseReport lastReport_{};
     Scrollback scrollback_;
-    std::array<uint8_t, pc::video::kScreenBytes> looked_{};  // video memory at the last look for scrolls
+    LookedScreen looked_;  // video memory at the last look for scrolls
     const uint8_t* video_ = nullptr;  // the shown buffer, as the last poll found it
     int lookedCursorRow_ = 0;  // the cursor's row at the last look
     size_t back_ = 0;  // how many rows above the live view's top the view begins; 0 the live screen

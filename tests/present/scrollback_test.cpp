@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -77,6 +78,66 @@ TEST(ScrollSeen, ByTheShiftUnderWhichTheRowsStillShownMatch) {
     }
 }
 
+// The one-row scroll a burst makes is told by one compare; its answers are those of the search.
+TEST(ScrollSeen, TellsWhenEveryRowComparedMatched) {
+    struct Case {
+        const char* what;
+        Screen before, after;
+        int rows;
+        bool rowsAlike;
+        bool cursorStayedOnLastRow = false;
+    };
+    Screen bottomChanged = Lines(2, 23, "line 26 partly");
+    PutRow(bottomChanged, 23, "line 25, and more written later");
+    Screen middleWritten = Lines(2);
+    PutRow(middleWritten, 10, "line 12, and more written later");
+    Screen box = Lines(0, 0), boxRetitled = Lines(0, 0);
+    for (int r = 1; r < 25; ++r) PutRow(box, r, "\xba      \xba", 0x1F), PutRow(boxRetitled, r, "\xba      \xba", 0x1F);
+    PutRow(box, 0, "Title");
+    PutRow(boxRetitled, 0, "Another title");
+    Screen lastText = Lines(0, 0);
+    PutRow(lastText, 0, "the last text");
+    for (const Case& c : {
+             Case{"one row, the rest unchanged", Lines(1), Lines(2), 1, true},
+             Case{"one row, the new bottom rows changed", Lines(1), bottomChanged, 1, true},
+             Case{"one row, a row written since the look", Lines(1), middleWritten, 1, false},
+             Case{"two rows", Lines(1), Lines(3), 2, true},
+             Case{"no scroll", Lines(1), Lines(1), 0, false},
+             Case{"a changed top row over rows alike", box, boxRetitled, 0, false},
+             // Rows alike under a shift of one, all blank: a scroll only where the cursor stayed.
+             Case{"the last text pushed off by a blank line", lastText, Lines(0, 0), 1, true, true},
+             Case{"the last text cleared", lastText, Lines(0, 0), 0, false, false},
+         }) {
+        const ScrollSeen seen = SeeScroll(c.before.data(), c.after.data(), c.cursorStayedOnLastRow);
+        EXPECT_EQ(seen.rows, c.rows) << c.what;
+        EXPECT_EQ(seen.rowsAlike, c.rowsAlike) << c.what;
+        EXPECT_EQ(RowsScrolledUp(c.before.data(), c.after.data(), c.cursorStayedOnLastRow), c.rows) << c.what;
+    }
+}
+
+// After every take the look is the screen, byte for byte, however it scrolled and wherever in its
+// room it begins.
+TEST(LookedScreen, IsTheScreenAfterEveryTake) {
+    LookedScreen looked;
+    int first = 0;
+    Screen screen = Lines(first);
+    looked.Take(screen.data(), {});
+    for (int step = 0; step < 300; ++step) {
+        const int shift = step % 7 == 6 ? 3 : 1;  // mostly a row at a time, now and then three
+        first += shift;
+        Screen next = Lines(first, 24, "line " + std::to_string(first + 24) + " partly");
+        if (step % 11 == 10) PutRow(next, 5, "written since the look");
+        const ScrollSeen seen = SeeScroll(looked.Rows(), next.data());
+        ASSERT_EQ(seen.rows, shift) << step;
+        looked.Take(next.data(), seen);
+        ASSERT_EQ(std::memcmp(looked.Rows(), next.data(), next.size()), 0) << step;
+        screen = next;
+    }
+    const Screen cleared = Lines(0, 0);
+    looked.Take(cleared.data(), SeeScroll(looked.Rows(), cleared.data()));
+    EXPECT_EQ(std::memcmp(looked.Rows(), cleared.data(), cleared.size()), 0);
+}
+
 std::vector<uint8_t> Row(const std::string& text, uint8_t attribute, uint8_t fill) {
     std::vector<uint8_t> row(kRowBytes);
     for (int c = 0; c < 80; ++c) {
@@ -106,6 +167,26 @@ TEST(Scrollback, KeepsRowsWithTheirColoursAndDropsTheOldest) {
     Scrollback none(0);
     none.Add(rows[0].data());
     EXPECT_EQ(none.Size(), 0u);
+}
+
+// Rows of every length and colouring through a small scrollback: after each one, the kept rows
+// are the last ones added, oldest first, while the rows gone are moved out now and then.
+TEST(Scrollback, KeepsTheLastRowsWhileRowsGoOut) {
+    constexpr size_t kKept = 7;
+    Scrollback kept(kKept);
+    std::vector<std::vector<uint8_t>> added;
+    std::vector<uint8_t> out(kRowBytes);
+    for (int i = 0; i < 200; ++i) {
+        const std::string text(static_cast<size_t>(i * 37 % 81), static_cast<char>('a' + i % 26));
+        added.push_back(Row(text, static_cast<uint8_t>(0x10 + i % 7), static_cast<uint8_t>(i % 3 ? 0x07 : 0x4F)));
+        kept.Add(added.back().data());
+        const size_t size = std::min(added.size(), kKept);
+        ASSERT_EQ(kept.Size(), size) << i;
+        for (size_t k = 0; k < size; ++k) {
+            kept.Read(k, out.data());
+            ASSERT_EQ(out, added[added.size() - size + k]) << "row " << k << " after " << i;
+        }
+    }
 }
 
 TEST(ScrollbackSetting, TakesRowsFromNoneToAMillionAndRefusesTheRest) {
