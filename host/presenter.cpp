@@ -299,7 +299,8 @@ private:
         const int cursorRow = std::clamp(pc::video::CursorRow0(), 0, kLastRow);
         const bool onLastRow = cursorRow == kLastRow && lookedCursorRow_ == kLastRow;
         const int passed = std::max(std::min(cursorRow, lookedCursorRow_) - 1, 0);
-        const int reached = std::max(cursorRow, lookedCursorRow_);
+        // The last row is never compared (the row being written), nor kept before it moves up.
+        const int reached = std::min(std::max(cursorRow, lookedCursorRow_), kLastRow - 1);
         lookedCursorRow_ = cursorRow;
         uint8_t* looked = looked_.Rows();
         if (!poll && std::memcmp(video_, looked, kRowBytes) == 0) {

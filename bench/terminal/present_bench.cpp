@@ -77,12 +77,18 @@ void SeeAScroll(benchmark::State& state) {
 }
 BENCHMARK(SeeAScroll);
 
-// Keeping a row of text in a full scrollback; bytes_per_second counts the rows' own 160 bytes.
+// Keeping a row in a full scrollback: a line of text (0), or a board picture's row of blocks whose
+// colour changes every few cells (1); bytes_per_second counts the rows' own 160 bytes.
 void KeepARow(benchmark::State& state) {
     host::Scrollback kept(10'000);
     std::vector<uint8_t> row(160, ' ');
     const std::string text = "00042 Zandervale streets and deeds";
     for (size_t c = 0; c < 80; ++c) {
+        if (state.range(0)) {
+            row[c * 2] = static_cast<uint8_t>(0xB0 + c % 4);
+            row[c * 2 + 1] = static_cast<uint8_t>(0x10 + c / 3 % 7);
+            continue;
+        }
         if (c < text.size()) row[c * 2] = static_cast<uint8_t>(text[c]);
         row[c * 2 + 1] = c < 6 ? 0x0E : 0x17;
     }
@@ -90,7 +96,7 @@ void KeepARow(benchmark::State& state) {
     for (auto _ : state) kept.Add(row.data());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 160));
 }
-BENCHMARK(KeepARow);
+BENCHMARK(KeepARow)->Arg(0)->Arg(1);
 
 }  // namespace
 
