@@ -5,8 +5,11 @@
 #include <cstdint>
 #include <functional>
 
+#include "pc/fossil_port.h"
+#include "pc/mouse.h"
 #include "pc/pic.h"
 #include "pc/regs.h"
+#include "pc/touch.h"
 
 namespace pc {
 
@@ -26,7 +29,6 @@ void SetIntVec(uint8_t vector, IsrEntry entry);
 // INT n with registers. BIOS, DOS and drivers install what answers each number; an interrupt
 // with nothing installed returns the registers unchanged, as an IRET stub would.
 using SoftwareInterrupt = std::function<void(Regs&)>;
-inline void Intr(uint8_t n, Regs& regs);
 // Installs `handler` for INT n and returns what was there, so that a driver can chain to it.
 SoftwareInterrupt HookInterrupt(uint8_t n, SoftwareInterrupt handler);
 
@@ -53,19 +55,10 @@ void DetachDevice(Device* device);
 void DetachAllDevices();
 bool InputWanted(const SerialLine& line);
 
-// The step at every touch of the PC (port access, cli, sti, key test, delay, mouse call):
-// devices first, then any interrupt the PIC raises while the flag is set.
-inline void Service();
-
 // A touch at which a polling program may be idle (key test, mouse read, FOSSIL status). After
 // several in a row with nothing happening, the PC waits off the CPU until something can happen.
 void IdlePoint();
-// The program did work at this touch (it took a received byte): it is not idle.
-inline void NoteWork();
 
-// The touches by which a program's main loop looks for work: a key test, a mouse read, a FOSSIL
-// status call. The first one after power-on runs the hook: the program's main loop has begun.
-inline void LoopPoll();
 void SetLoopStartHook(std::function<void()> hook);
 
 // How often the PC has waited off the CPU: a line whose descriptor woke the wait reads it at once.
@@ -81,43 +74,18 @@ void SetIdleWaiter(IdleWaiter waiter);
 // Resets the flag, the vector table, the software interrupts, the devices and the idle state.
 void ResetCpu();
 
-// A terminal drawing a burst touches the PC several times for every byte: the touch itself is
-// inlined where it is made, on the state below; everything past its common case is out of line.
-namespace detail {
-extern bool interruptFlag;
-// One count of touches serves both the devices' ticks and the idle test: a touch is one add.
-extern uint64_t touches;
-extern uint64_t nextTickTouch;  // the touch at which the devices tick next
-// The next touch that does more than count: the devices' tick, or sooner when an interrupt may be
-// wanted (a request latched or unmasked, the flag set), so the common touch tests one number.
-extern uint64_t nextServiceTouch;
-extern uint64_t lastWorkTouch;  // the touch at which the program last did work
-extern bool loopStarted;
-// INT n handlers as plain functions, one for every number: a driver's own, or one that calls
-// the std::function installed (or nothing), so a call is never tested for an empty slot.
-extern std::array<void (*)(Regs&), 256> plainInterrupts;
-void ServiceNow();
-void StartLoop();
-// The PIC's request lines or mask changed, or the flag was set: the next touch looks.
-inline void InterruptMayBeWanted() { nextServiceTouch = 0; }
-}  // namespace detail
-
-[[gnu::always_inline]] inline void Service() {
-    if (++detail::touches >= detail::nextServiceTouch) detail::ServiceNow();
-}
-
+// The PC's own FOSSIL and mouse drivers answer what a terminal asks for around every byte it
+// draws where the call is made, while they are what is installed; anything else as installed.
 [[gnu::always_inline]] inline void Intr(uint8_t n, Regs& regs) {
     Service();
-    detail::plainInterrupts[n](regs);
+    void (*const handler)(Regs&) = detail::plainInterrupts[n];
+    if (n == fossil::kInterrupt && handler == &fossil::detail::Serve && fossil::detail::AnswerFromBuffer(regs)) return;
+    if (n == mouse::kInterrupt && handler == &mouse::detail::Int33 && mouse::detail::AnswerShowHide(regs)) return;
+    // Through a copy, so that the caller's registers never have their address taken and the
+    // short roads above keep them in the CPU's own registers.
+    Regs passed = regs;
+    handler(passed);
+    regs = passed;
 }
-
-inline void NoteWork() { detail::lastWorkTouch = detail::touches; }
-// Changes whenever the program does work: a watcher of its output looks again only after one.
-inline uint64_t LastWorkTouch() { return detail::lastWorkTouch; }
-
-inline void LoopPoll() {
-    if (!detail::loopStarted) detail::StartLoop();
-}
-inline bool LoopStarted() { return detail::loopStarted; }
 
 }  // namespace pc

@@ -9,6 +9,9 @@
 #include "pc/machine.h"
 
 namespace pc::fossil {
+
+std::array<detail::Port, 4> detail::ports;
+
 namespace {
 
 constexpr uint8_t kXon = 0x11;
@@ -25,37 +28,15 @@ constexpr size_t kLowWater = kReceiveBufferSize / 4;
 //
 // While the program reads, the buffer is topped up below the high-water mark, so a program that
 // keeps up never holds the host back; one that has not read for a while gets it filled up.
-constexpr size_t kTopUpBelow = kReceiveBufferSize / 4;
+using detail::kTopUpBelow;
 constexpr size_t kTopUpTo = kReceiveBufferSize / 2;
 constexpr uint64_t kBusyElsewhereUs = 1000;
 // An ESC that ends what the line holds is kept back this long for its follower, which a host
 // that sends at once has on its way: a program that finds the follower missing pauses 10 ms.
 constexpr uint64_t kEscHoldUs = 2000;
 
-struct Port {
-    SerialLine* line = nullptr;
-    bool active = false;
-    uint8_t flow = 0;
-    bool xoffReceived = false;  // the far end asked us to stop sending
-    bool xoffSent = false;  // we asked the far end to stop
-    bool rtsLow = false;  // RTS dropped to hold the far end back
-    bool dry = false;  // letting the buffer run dry until the program finds it empty
-    size_t sinceDry = 0;  // bytes taken since it last ran dry
-    uint64_t dryDueUs = 0;  // when it runs dry next in any case
-    uint64_t lastReadUs = 0;  // when the program was last seen taking bytes
-    bool readSinceFill = false;  // it took a byte since the driver last looked
-    uint8_t lastTaken = 0;  // the last byte put into the buffer
-    bool escHeld = false;  // an ESC taken off the line, kept back for its follower
-    uint64_t escHeldUs = 0;
-    bool dcd = false;  // carrier as the line last showed it
-    // The status but for its data-waiting bit, kept as the transmit buffer and carrier change:
-    // a program asks for it before every byte it reads.
-    uint16_t otherStatus = 0;
-    ByteRing<kReceiveBufferSize> rx;
-    ByteRing<kTransmitBufferSize> tx;
-};
-
-std::array<Port, 4> ports;
+using detail::Port;
+using detail::ports;
 
 bool MayTransmit(const Port& p) {
     if ((p.flow & kFlowXonXoffTransmit) && p.xoffReceived) return false;
@@ -246,27 +227,13 @@ void StatusRequest(Port& p, Regs& r) {
 
 [[gnu::noinline]] void ServeOther(Regs& r);
 
-// A terminal calls 03h and 02h for every byte it draws: while its buffer holds plenty, those two
-// are answered here, with no call of their own; everything else (topping up, idling, flow
-// control, the loop's start) takes the long road.
-void Serve(Regs& r) {
-    const uint8_t fn = r.AH();
-    if (r.dx <= 3) {
-        // Only a port with a line ever holds received bytes: a held byte answers for the line.
-        Port& p = ports[r.dx];
-        if (fn == 0x03 && p.rx.Size() > kTopUpBelow && LoopStarted()) {
-            r.ax = static_cast<uint16_t>(p.otherStatus | kStatusRda << 8);
-            return;
-        }
-        if (fn == 0x02 && !p.rx.Empty() && !p.xoffSent && !p.rtsLow) {
-            r.ax = p.rx.Pop();
-            p.readSinceFill = true;
-            NoteWork();
-            return;
-        }
-    }
-    ServeOther(r);
+}  // namespace
+
+void detail::Serve(Regs& r) {
+    if (!AnswerFromBuffer(r)) ServeOther(r);
 }
+
+namespace {
 
 void ServeOther(Regs& r) {
     const uint8_t fn = r.AH();
@@ -334,7 +301,7 @@ void PowerOn(const std::array<SerialLine*, 4>& lines) {
     }
     // With no line at all the driver serves nothing: every call goes on down the chain, as
     // to no driver, and is only noted.
-    previous = HookInterrupt(0x14, Serve);
+    previous = HookInterrupt(kInterrupt, detail::Serve);
     if (any) AttachDevice(&driver);
 }
 

@@ -7,6 +7,7 @@
 
 namespace pc::fossil {
 
+constexpr uint8_t kInterrupt = 0x14;
 constexpr uint16_t kSignature = 0x1954;  // AX after a successful function 04h
 constexpr uint8_t kRevision = 5;
 constexpr uint8_t kMaxFunction = 0x0F;

@@ -5,11 +5,12 @@
 #include "pc/cpu.h"
 
 namespace pc::mouse {
+
+int detail::showCount = -1;
+
 namespace {
 
-constexpr uint8_t kMouseInterrupt = 0x33;
-
-int showCount = -1;
+using detail::showCount;
 int x = 0, y = 0;
 uint16_t buttons = 0;
 Limits limits{0, kVirtualWidth - 1, 0, kVirtualHeight - 1};
@@ -37,20 +38,14 @@ void SetRange(int a, int b, int& lo, int& hi) {
 
 [[gnu::noinline]] void Answer(Regs& r);
 
-// A terminal hides and shows the pointer around every host byte it draws: those take the short
-// road, with no test for a call log (while one is set, LoggedInt33 answers instead).
-void Int33(Regs& r) {
-    const uint16_t function = r.ax;
-    if (function == 0x0002) {
-        --showCount;
-        return;
-    }
-    if (function == 0x0001) {
-        if (showCount < 0) ++showCount;
-        return;
-    }
-    Answer(r);
+}  // namespace
+
+void detail::Int33(Regs& r) {
+    if (!AnswerShowHide(r)) Answer(r);
 }
+
+namespace {
+using detail::Int33;
 
 void LoggedInt33(Regs& r) {
     callLog(r.ax);
@@ -60,10 +55,10 @@ void LoggedInt33(Regs& r) {
 bool installed = false;  // the driver is on INT 33h
 // Puts the variant for the call log in place; a handler hooked above the driver keeps its place.
 void Install() {
-    SoftwareInterrupt previous = HookInterrupt(kMouseInterrupt, callLog ? LoggedInt33 : Int33);
+    SoftwareInterrupt previous = HookInterrupt(kInterrupt, callLog ? LoggedInt33 : Int33);
     auto* plain = previous.target<void (*)(Regs&)>();
     if (previous && !(plain && (*plain == Int33 || *plain == LoggedInt33)))
-        HookInterrupt(kMouseInterrupt, std::move(previous));
+        HookInterrupt(kInterrupt, std::move(previous));
 }
 
 void Answer(Regs& r) {
@@ -104,7 +99,7 @@ void PowerOn(bool present) {
     buttons = 0;
     callLog = nullptr;
     installed = present;
-    if (present) HookInterrupt(kMouseInterrupt, Int33);
+    if (present) HookInterrupt(kInterrupt, detail::Int33);
 }
 
 void SetPosition(int newX, int newY) {

@@ -4,7 +4,11 @@
 #include <cstdint>
 #include <functional>
 
+#include "pc/regs.h"
+
 namespace pc::mouse {
+
+constexpr uint8_t kInterrupt = 0x33;
 
 constexpr int kVirtualWidth = 640;  // an 80x25 text screen in virtual pixels
 constexpr int kVirtualHeight = 200;
@@ -29,5 +33,24 @@ Limits CurrentLimits();
 // Every INT 33h call the driver answers, by its function number (AX on entry).
 using CallLog = std::function<void(uint16_t function)>;
 void SetCallLog(CallLog log);
+
+namespace detail {
+extern int showCount;
+// INT 33h as installed.
+void Int33(Regs& r);
+// A terminal hides and shows the pointer around every host byte it draws: those two are
+// answered where they are called; true when answered. A call log, while set, sees them all.
+[[gnu::always_inline]] inline bool AnswerShowHide(Regs& r) {
+    if (r.ax == 0x0002) {
+        --showCount;
+        return true;
+    }
+    if (r.ax == 0x0001) {
+        if (showCount < 0) ++showCount;
+        return true;
+    }
+    return false;
+}
+}  // namespace detail
 
 }  // namespace pc::mouse

@@ -54,16 +54,39 @@ TEST_F(MouseService, OnlyTheAnswerFFFFIsADriver) {
     }
 }
 
+// The count is the driver's with or without a call log: the calls a terminal makes around every
+// byte take a short road of their own while no log is set.
 TEST_F(MouseService, ShowAndHideCountAsTheDriverDoes) {
+    for (const bool logged : {true, false}) {
+        SCOPED_TRACE(logged ? "with a call log" : "without a call log");
+        Power(true);
+        if (!logged) pc::mouse::SetCallLog(nullptr);
+        sm::MouseHide();  // -2
+        sm::MouseShow();  // -1
+        EXPECT_FALSE(pc::mouse::PointerShown());
+        sm::MouseShow();
+        sm::MouseShow();  // never above 0
+        EXPECT_TRUE(pc::mouse::PointerShown());
+        sm::MouseHide();
+        EXPECT_FALSE(pc::mouse::PointerShown());
+        EXPECT_EQ(pc::mouse::ShowCount(), -1);
+    }
+}
+
+// A program chained over the driver on INT 33h sees every call, show and hide among them.
+TEST_F(MouseService, AHandlerChainedOverTheDriverSeesShowAndHide) {
     Power(true);
-    sm::MouseHide();  // -2
-    sm::MouseShow();  // -1
-    EXPECT_FALSE(pc::mouse::PointerShown());
+    pc::mouse::SetCallLog(nullptr);
+    static std::vector<uint16_t> seen;
+    seen.clear();
+    static pc::SoftwareInterrupt driver;
+    driver = pc::HookInterrupt(0x33, [](pc::Regs& r) {
+        seen.push_back(r.ax);
+        driver(r);
+    });
     sm::MouseShow();
-    sm::MouseShow();  // never above 0
-    EXPECT_TRUE(pc::mouse::PointerShown());
     sm::MouseHide();
-    EXPECT_FALSE(pc::mouse::PointerShown());
+    EXPECT_EQ(seen, (std::vector<uint16_t>{0x0001, 0x0002}));
     EXPECT_EQ(pc::mouse::ShowCount(), -1);
 }
 

@@ -1,0 +1,54 @@
+// The touch: the step at every port access, cli, sti, key test, delay and mouse call by which
+// the PC's devices move on and its interrupts are delivered, inlined where it is made.
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "pc/regs.h"
+
+namespace pc {
+
+// The step at every touch of the PC (port access, cli, sti, key test, delay, mouse call):
+// devices first, then any interrupt the PIC raises while the flag is set.
+inline void Service();
+// The program did work at this touch (it took a received byte): it is not idle.
+inline void NoteWork();
+// The touches by which a program's main loop looks for work: a key test, a mouse read, a FOSSIL
+// status call. The first one after power-on runs the hook (cpu.h): the program's main loop has begun.
+inline void LoopPoll();
+
+// A terminal drawing a burst touches the PC several times for every byte: the touch itself is
+// inlined where it is made, on the state below; everything past its common case is out of line.
+namespace detail {
+extern bool interruptFlag;
+// One count of touches serves both the devices' ticks and the idle test: a touch is one add.
+extern uint64_t touches;
+extern uint64_t nextTickTouch;  // the touch at which the devices tick next
+// The next touch that does more than count: the devices' tick, or sooner when an interrupt may be
+// wanted (a request latched or unmasked, the flag set), so the common touch tests one number.
+extern uint64_t nextServiceTouch;
+extern uint64_t lastWorkTouch;  // the touch at which the program last did work
+extern bool loopStarted;
+// INT n handlers as plain functions, one for every number: a driver's own, or one that calls
+// the std::function installed (or nothing), so a call is never tested for an empty slot.
+extern std::array<void (*)(Regs&), 256> plainInterrupts;
+void ServiceNow();
+void StartLoop();
+// The PIC's request lines or mask changed, or the flag was set: the next touch looks.
+inline void InterruptMayBeWanted() { nextServiceTouch = 0; }
+}  // namespace detail
+
+[[gnu::always_inline]] inline void Service() {
+    if (++detail::touches >= detail::nextServiceTouch) detail::ServiceNow();
+}
+
+inline void NoteWork() { detail::lastWorkTouch = detail::touches; }
+// Changes whenever the program does work: a watcher of its output looks again only after one.
+inline uint64_t LastWorkTouch() { return detail::lastWorkTouch; }
+
+inline void LoopPoll() {
+    if (!detail::loopStarted) detail::StartLoop();
+}
+inline bool LoopStarted() { return detail::loopStarted; }
+
+}  // namespace pc
