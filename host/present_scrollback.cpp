@@ -1,6 +1,6 @@
 #include "host/present_scrollback.h"
 
-#include <array>
+#include <bit>
 #include <cstring>
 
 namespace host {
@@ -10,6 +10,23 @@ constexpr int kRows = pc::video::kRows;
 constexpr int kColumns = pc::video::kColumns;
 
 const uint8_t* RowAt(const uint8_t* buffer, int row0) { return buffer + row0 * kRowBytes; }
+
+// Four cells as one word, the first cell in the low bytes: its character, then its attribute.
+uint64_t FourCells(const uint8_t* cells) {
+    uint64_t word;
+    std::memcpy(&word, cells, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    return word;
+}
+
+// The cells up to the trailing blanks in `fill`, four at a time while they are blanks.
+int LengthBeforeBlanks(const uint8_t* row, uint8_t fill) {
+    const uint64_t blanks = 0x0001000100010001ull * static_cast<uint64_t>(' ' | fill << 8);
+    int length = kColumns;
+    while (length >= 4 && FourCells(row + (length - 4) * 2) == blanks) length -= 4;
+    while (length > 0 && row[(length - 1) * 2] == ' ' && row[(length - 1) * 2 + 1] == fill) --length;
+    return length;
+}
 
 bool BlankRow(const uint8_t* row) {
     for (int c = 0; c < kColumns; ++c)
@@ -58,10 +75,11 @@ void LookedScreen::Take(const uint8_t* video, ScrollSeen seen) {
     const size_t top = top_ + static_cast<size_t>(seen.rows);
     if (seen.rowsAlike && top + kRows <= kRoom) {
         top_ = top;
-        // Under the shift the rows above the bottom two and those that came in are the same.
+        // The rows compared are here already; those below them came in since. Row by row: a
+        // copy of a fixed size is quicker than one of a count of bytes.
         const int alike = kRows - 1 - seen.rows;
-        std::memcpy(Rows() + alike * kRowBytes, video + alike * kRowBytes,
-                    static_cast<size_t>(kRows - alike) * kRowBytes);
+        for (int row = alike; row < kRows; ++row)
+            std::memcpy(Rows() + row * kRowBytes, video + row * kRowBytes, kRowBytes);
         return;
     }
     top_ = 0;  // at the end of the room, or rows unlike: a whole copy
@@ -70,15 +88,26 @@ void LookedScreen::Take(const uint8_t* video, ScrollSeen seen) {
 
 void Scrollback::Add(const uint8_t* row) {
     if (capacity_ == 0) return;
-    // The longest row: its length and fill, 80 characters, 80 runs of one cell.
-    std::array<uint8_t, 2 + kColumns * 3> shortened;
+    // Room for the longest row, its length and fill, 80 characters and 80 runs of one cell.
+    constexpr size_t kLongest = 2 + kColumns * 3;
+    if (end_ % kBlockBytes + kLongest > kBlockBytes) end_ += kBlockBytes - end_ % kBlockBytes;  // the next block
+    if (end_ / kBlockBytes - firstBlock_ == blocks_.size())
+        blocks_.push_back(std::make_unique_for_overwrite<uint8_t[]>(kBlockBytes));
+    uint8_t* const start = blocks_.back().get() + end_ % kBlockBytes;
     const uint8_t fill = row[kRowBytes - 1];
-    int length = kColumns;
-    while (length > 0 && row[(length - 1) * 2] == ' ' && row[(length - 1) * 2 + 1] == fill) --length;
-    uint8_t* out = shortened.data();
+    const int length = LengthBeforeBlanks(row, fill);
+    uint8_t* out = start;
     *out++ = static_cast<uint8_t>(length);
     *out++ = fill;
-    for (int c = 0; c < length; ++c) *out++ = row[c * 2];
+    // The characters, four cells at a time; those written past the length are written over next.
+    for (int c = 0; c < length; c += 4) {
+        uint64_t word = FourCells(row + c * 2) & 0x00FF00FF00FF00FFull;
+        word = (word | word >> 8) & 0x0000FFFF0000FFFFull;
+        word |= word >> 16;
+        out[c] = static_cast<uint8_t>(word), out[c + 1] = static_cast<uint8_t>(word >> 8);
+        out[c + 2] = static_cast<uint8_t>(word >> 16), out[c + 3] = static_cast<uint8_t>(word >> 24);
+    }
+    out += length;
     for (int c = 0; c < length;) {
         const uint8_t attribute = row[c * 2 + 1];
         int run = 1;
@@ -87,22 +116,19 @@ void Scrollback::Add(const uint8_t* row) {
         *out++ = attribute;
         c += run;
     }
-    starts_.push_back(dropped_ + bytes_.size());
-    bytes_.insert(bytes_.end(), shortened.data(), out);
-    if (Size() <= capacity_) return;
-    ++first_;
-    // Moved out once they take a quarter of the bytes: a few bytes moved for each kept, and little
-    // memory held by rows gone.
-    const auto gone = static_cast<size_t>(starts_[first_] - dropped_);
-    if (gone * 4 < bytes_.size()) return;
-    bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(gone));
-    dropped_ += gone;
-    starts_.erase(starts_.begin(), starts_.begin() + static_cast<std::ptrdiff_t>(first_));
-    first_ = 0;
+    starts_.push_back(end_);
+    end_ += static_cast<uint64_t>(out - start);
+    if (starts_.size() <= capacity_) return;
+    starts_.pop_front();
+    for (; firstBlock_ < starts_.front() / kBlockBytes; ++firstBlock_) blocks_.pop_front();
+}
+
+const uint8_t* Scrollback::At(uint64_t position) const {
+    return blocks_[static_cast<size_t>(position / kBlockBytes - firstBlock_)].get() + position % kBlockBytes;
 }
 
 void Scrollback::Read(size_t index, uint8_t* row) const {
-    const uint8_t* at = bytes_.data() + (starts_[first_ + index] - dropped_);
+    const uint8_t* at = At(starts_[index]);
     const int length = *at++;
     const uint8_t fill = *at++;
     for (int c = 0; c < length; ++c) row[c * 2] = *at++;

@@ -4,7 +4,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <deque>
+#include <memory>
 
 #include "pc/video.h"
 
@@ -48,21 +49,23 @@ public:
     explicit Scrollback(size_t capacity = 0) : capacity_(capacity) {}
     // Keeps a row of kRowBytes; the oldest goes once `capacity` are kept.
     void Add(const uint8_t* row);
-    size_t Size() const { return starts_.size() - first_; }
+    size_t Size() const { return starts_.size(); }
     size_t Capacity() const { return capacity_; }
     // Row `index`, 0 the oldest kept, into kRowBytes at `row`.
     void Read(size_t index, uint8_t* row) const;
 
 private:
     // A row is kept short: its cells up to the trailing blanks, the characters, then the
-    // attributes as runs (count, attribute), and the blanks' attribute.
-    // Rows gone stay at the front for a while, then go in one move: a row is added as one
-    // append, never byte by byte.
+    // attributes as runs (count, attribute), and the blanks' attribute. Rows are written into
+    // blocks, never across two, and a block goes once all its rows have: no bytes move, and
+    // little more is held than the rows kept.
+    static constexpr size_t kBlockBytes = 64 * 1024;
+    const uint8_t* At(uint64_t position) const;
     size_t capacity_;
-    std::vector<uint8_t> bytes_;
-    std::vector<uint64_t> starts_;  // where each row begins, counted over every byte ever kept
-    size_t first_ = 0;  // starts_[first_] is the oldest row kept
-    uint64_t dropped_ = 0;  // bytes moved out of bytes_'s front
+    std::deque<std::unique_ptr<uint8_t[]>> blocks_;
+    std::deque<uint64_t> starts_;  // where each row begins, counted over every block ever used
+    uint64_t end_ = 0;  // where the next row goes
+    uint64_t firstBlock_ = 0;  // the number of blocks_.front()
 };
 
 }  // namespace host

@@ -306,8 +306,8 @@ private:
         if (!poll && std::memcmp(video_, looked, kRowBytes) == 0) {
             // The rows the host wrote since the last look, from the row above where the cursor
             // was to where it is, are kept fresh, so that they match once they move up.
-            std::memcpy(looked + passed * kRowBytes, video_ + passed * kRowBytes,
-                        static_cast<size_t>(reached - passed + 1) * kRowBytes);
+            for (int row = passed; row <= reached; ++row)
+                std::memcpy(looked + row * kRowBytes, video_ + row * kRowBytes, kRowBytes);
             return;
         }
         const ScrollSeen seen = SeeScroll(looked, video_, onLastRow);

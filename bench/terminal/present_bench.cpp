@@ -2,6 +2,8 @@
 // out what changed between two frames.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -77,23 +79,62 @@ void SeeAScroll(benchmark::State& state) {
 }
 BENCHMARK(SeeAScroll);
 
-// Keeping a row in a full scrollback: a line of text (0), or a board picture's row of blocks whose
-// colour changes every few cells (1); bytes_per_second counts the rows' own 160 bytes.
+// The watch over a burst of text lines, each scroll a row up with a new line under it: seeing the
+// scroll, keeping the row that went and taking the new screen, per scroll.
+void FollowAScrollingBurst(benchmark::State& state) {
+    constexpr size_t kLines = 2000;  // screens are windows on a tall page, each a row below the last
+    std::vector<uint8_t> page((kLines + 25) * 160, ' ');
+    for (size_t line = 0; line < kLines + 25; ++line) {
+        char text[40];
+        const int n = std::snprintf(text, sizeof text, "%05zu  Zandervale streets and deeds", line);
+        for (int c = 0; c < 80; ++c) {
+            uint8_t* cell = page.data() + line * 160 + c * 2;
+            if (c < n) cell[0] = static_cast<uint8_t>(text[c]);
+            cell[1] = static_cast<uint8_t>(c < 6 ? 0x09 + line % 7 : c < n ? 0x40 + line % 8 : 0x07);
+        }
+    }
+    host::Scrollback kept(10'000);
+    host::LookedScreen looked;
+    looked.Take(page.data(), {});
+    size_t line = 0;
+    for (auto _ : state) {
+        line = line + 1 < kLines ? line + 1 : 0;
+        const uint8_t* screen = page.data() + line * 160;
+        const host::ScrollSeen seen = host::SeeScroll(looked.Rows(), screen, true);
+        for (int row = 0; row < seen.rows; ++row) kept.Add(looked.Rows() + row * 160);
+        looked.Take(screen, seen);
+    }
+}
+BENCHMARK(FollowAScrollingBurst);
+
+// Keeping a row in a full scrollback: a line of text (0), or rows of a board picture, blocks in
+// runs of one to eight cells of a colour, no two rows alike (1); bytes_per_second counts the rows'
+// own 160 bytes.
 void KeepARow(benchmark::State& state) {
     host::Scrollback kept(10'000);
-    std::vector<uint8_t> row(160, ' ');
+    std::vector<std::vector<uint8_t>> rows(state.range(0) ? 64 : 1, std::vector<uint8_t>(160, ' '));
     const std::string text = "00042 Zandervale streets and deeds";
-    for (size_t c = 0; c < 80; ++c) {
-        if (state.range(0)) {
-            row[c * 2] = static_cast<uint8_t>(0xB0 + c % 4);
-            row[c * 2 + 1] = static_cast<uint8_t>(0x10 + c / 3 % 7);
-            continue;
+    uint32_t random = 1;
+    for (auto& row : rows) {
+        uint8_t attribute = 0x10;
+        for (size_t c = 0; c < 80;) {
+            random = random * 1103515245 + 12345;
+            const size_t run = state.range(0) ? 1 + (random >> 16) % 8 : 80;
+            for (size_t end = std::min<size_t>(c + run, 80); c < end; ++c) {
+                if (state.range(0)) {
+                    row[c * 2] = static_cast<uint8_t>(0xB0 + c % 4);
+                    row[c * 2 + 1] = attribute;
+                } else {
+                    if (c < text.size()) row[c * 2] = static_cast<uint8_t>(text[c]);
+                    row[c * 2 + 1] = c < 6 ? 0x0E : 0x17;
+                }
+            }
+            attribute = static_cast<uint8_t>(0x10 + (attribute + (random >> 24) % 7 + 1) % 0x70);
         }
-        if (c < text.size()) row[c * 2] = static_cast<uint8_t>(text[c]);
-        row[c * 2 + 1] = c < 6 ? 0x0E : 0x17;
     }
-    for (int i = 0; i < 10'000; ++i) kept.Add(row.data());
-    for (auto _ : state) kept.Add(row.data());
+    for (int i = 0; i < 10'000; ++i) kept.Add(rows[i % rows.size()].data());
+    size_t next = 0;
+    for (auto _ : state) kept.Add(rows[next++ % rows.size()].data());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 160));
 }
 BENCHMARK(KeepARow)->Arg(0)->Arg(1);

@@ -169,14 +169,14 @@ TEST(Scrollback, KeepsRowsWithTheirColoursAndDropsTheOldest) {
     EXPECT_EQ(none.Size(), 0u);
 }
 
-// Rows of every length and colouring through a small scrollback: after each one, the kept rows
-// are the last ones added, oldest first, while the rows gone are moved out now and then.
+// Rows of every length and colouring, the longest among them, through a small scrollback and over
+// several blocks of its bytes: after each one, the kept rows are the last ones added, oldest first.
 TEST(Scrollback, KeepsTheLastRowsWhileRowsGoOut) {
     constexpr size_t kKept = 7;
     Scrollback kept(kKept);
     std::vector<std::vector<uint8_t>> added;
     std::vector<uint8_t> out(kRowBytes);
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 2000; ++i) {
         const std::string text(static_cast<size_t>(i * 37 % 81), static_cast<char>('a' + i % 26));
         added.push_back(Row(text, static_cast<uint8_t>(0x10 + i % 7), static_cast<uint8_t>(i % 3 ? 0x07 : 0x4F)));
         kept.Add(added.back().data());
