@@ -38,7 +38,8 @@ bool BlankRow(const uint8_t* row) {
 
 ScrollSeen SeeScroll(const uint8_t* before, const uint8_t* after, bool cursorStayedOnLastRow) {
     if (std::memcmp(before, after, kRowBytes) == 0) return {};  // the top row stayed: no scroll
-    // A burst's scroll: one row up, the rest unchanged, told by one compare.
+    // A burst's scroll, one row up and the rest unchanged, told by one compare; a row shown or
+    // the cursor on the last row tells it from a clear, as in the search below.
     constexpr int kComparedByOne = kRows - 2;
     if (std::memcmp(after, RowAt(before, 1), kComparedByOne * kRowBytes) == 0) {
         bool shown = cursorStayedOnLastRow;

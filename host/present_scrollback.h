@@ -21,8 +21,8 @@ constexpr size_t kRowBytes = pc::video::kColumns * 2;  // one row of cells: char
 // unless the cursor stayed on the last row, where every scroll leaves it.
 int RowsScrolledUp(const uint8_t* before, const uint8_t* after, bool cursorStayedOnLastRow = false);
 
-// The same, and whether every row compared under the shift matched: then only the rows below
-// them are new, and a copy of `after` needs no more.
+// The same, and whether every row compared under the shift matched: then a look moved by the
+// shift needs from `after` only the rows below them.
 struct ScrollSeen {
     int rows = 0;
     bool rowsAlike = false;
