@@ -218,11 +218,20 @@ void ResetRenderer() {
     commandLetter = 0;
 }
 
+// A byte within a sequence, or the ESC that starts one.
+[[gnu::noinline]] void RenderSequenceByte(uint8_t b);
+
+// Most bytes a host sends are text: those take no more than a test on their way to the screen.
 void RenderByte(uint8_t b) {
-    CountedText& s = Sequence();
-    if (b != kEsc && s.length == 0) {
+    if (b != kEsc && Sequence().length == 0) [[likely]]
         EmitByte(b);
-    } else if (b == kEsc) {
+    else
+        RenderSequenceByte(b);
+}
+
+void RenderSequenceByte(uint8_t b) {
+    CountedText& s = Sequence();
+    if (b == kEsc) {
         // A second ESC shows what was collected and itself; it does not start a new sequence.
         if (s.length != 0)
             ShowSequenceAnd(b);

@@ -1,6 +1,5 @@
 #include "screen/console.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "pc/clock.h"
@@ -93,9 +92,10 @@ Position WritePosition() {
 }
 
 void BlankCells(uint8_t* cell, int count) {
+    const uint8_t fill = attribute;  // read once: the cells' stores could otherwise touch it
     for (int i = 0; i < count; ++i, cell += 2) {
         cell[0] = ' ';
-        cell[1] = attribute;
+        cell[1] = fill;
     }
 }
 
@@ -267,16 +267,24 @@ void ConsoleWrite(std::string_view text) {
     WriteBytes(text);
 }
 
+namespace {
+// Off the glyphs' short road, which then needs no room on the stack.
+[[gnu::noinline]] void WriteByte(uint8_t byte) {
+    const char c = static_cast<char>(byte);
+    WriteBytes(std::string_view(&c, 1));
+}
+[[gnu::noinline]] void CopyToStdOut(uint8_t byte) {
+    const char c = static_cast<char>(byte);
+    pc::StdOutWrite(std::string_view(&c, 1));
+}
+}  // namespace
+
 void ConsoleWrite(uint8_t byte) {
     CheckBreak();
-    const char c = static_cast<char>(byte);
     const bool control = byte == 7 || byte == 8 || byte == 10 || byte == 13;
-    if (!DirectScreenWrite || control) {
-        WriteBytes(std::string_view(&c, 1));
-        return;
-    }
+    if (!DirectScreenWrite || control) return WriteByte(byte);
     // The renderer's every glyph comes this way, one at a time: the short road.
-    pc::StdOutWrite(std::string_view(&c, 1));
+    if (pc::StdOutTaken()) CopyToStdOut(byte);
     Position p{biosData[pc::video::bda::kCursorColumn], biosData[pc::video::bda::kCursorRow]};
     if (p.column < windowLeft || p.column > windowRight || p.row < windowTop || p.row > windowBottom)
         p = WritePosition();
