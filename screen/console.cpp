@@ -1,5 +1,6 @@
 #include "screen/console.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "pc/clock.h"
@@ -92,11 +93,12 @@ Position WritePosition() {
 }
 
 void BlankCells(uint8_t* cell, int count) {
-    const uint8_t fill = attribute;  // read once: the cells' stores could otherwise touch it
-    for (int i = 0; i < count; ++i, cell += 2) {
-        cell[0] = ' ';
-        cell[1] = fill;
-    }
+    // A cell is a little-endian word, character then attribute. A whole row is made up (a fixed
+    // count the compiler fills many cells at a time) and as much of it copied as is asked for.
+    uint16_t row[kColumns];
+    const auto blank = static_cast<uint16_t>(' ' | attribute << 8);
+    for (uint16_t& c : row) c = blank;
+    std::memcpy(cell, row, static_cast<size_t>(std::clamp(count, 0, kColumns)) * 2);
 }
 
 // Scrolls the screen rectangle up by `lines` (0 blanks it), bringing in blanks in the current attribute.
