@@ -314,8 +314,9 @@ int16_t NextParameter() {
         ShowSequenceAnd(commandLetter);
         return -1;
     }
-    Delete(kFirstParameter, taken);
-    if (s.length > kFirstParameter && s.chars[kFirstParameter] == ';') Delete(kFirstParameter, 1);
+    // The digits go, and the ';' after them with them.
+    const bool separator = kFirstParameter + taken < s.length && s.chars[kFirstParameter + taken] == ';';
+    Delete(kFirstParameter, taken + (separator ? 1 : 0));
     return static_cast<int16_t>(value);
 }
 
