@@ -64,6 +64,9 @@ constexpr uint64_t kPollIntervalUs = 1'000;  // how often video memory is looked
 // than the 10 ms between a paced line's batches, which would otherwise each count as settled.
 constexpr uint64_t kSettledUs = 12'000;
 constexpr uint64_t kSettledDrawGapUs = 8'000;
+// The PC about to wait after working this long without a pause: a host's burst has just ended, and
+// its last screen is drawn without the settling time.
+constexpr uint64_t kBurstUs = 20'000;
 // The user's terminal is read when the idle wait saw it readable, and while the PC is too busy
 // to wait at least this often.
 constexpr uint64_t kBusyReadIntervalUs = 20'000;
@@ -230,6 +233,7 @@ public:
 
     bool Tick(uint64_t nowUs) override {
         if (suspended_) return false;
+        if (pc::IdleWaits() != waitsSeen_) waitsSeen_ = pc::IdleWaits(), busySinceUs_ = nowUs;
         bool delivered = FeedKeys();
         if (bells_.Ring(pc::speaker::BellCount(), nowUs)) beep();
         if (nowUs >= nextPollUs_) {
@@ -280,6 +284,7 @@ public:
         if (suspended_ || pc::LastWorkTouch() == workAtLastLook_) return;
         LookAtScreen(nowUs);
         if (current_ != shown_) dirty_ = true;
+        if (dirty_ && nowUs >= busySinceUs_ + kBurstUs) burstEnded_ = true;
     }
 
     bool Running() const { return running_; }
@@ -332,11 +337,12 @@ private:
         workAtLastLook_ = pc::LastWorkTouch();
         WatchScrolls(true);
         CaptureFrame(polled_);
-        if (polled_ != current_) current_ = polled_, lastChangeUs_ = nowUs;
+        if (polled_ != current_) current_ = polled_, lastChangeUs_ = nowUs, burstEnded_ = false;
     }
 
     uint64_t DrawDueUs() const {
-        const uint64_t settled = std::max(lastChangeUs_ + kSettledUs, lastDrawUs_ + kSettledDrawGapUs);
+        const uint64_t settled =
+            std::max(lastChangeUs_ + (burstEnded_ ? 0 : kSettledUs), lastDrawUs_ + kSettledDrawGapUs);
         return std::min(lastDrawUs_ + frameIntervalUs_, settled);
     }
 
@@ -643,6 +649,9 @@ private:
     int cursorShown_ = -1;
     uint64_t lastDrawUs_ = 0;
     uint64_t lastChangeUs_ = 0;  // when a poll last found video memory changed
+    uint64_t busySinceUs_ = 0;  // when the PC last came back from a wait
+    uint64_t waitsSeen_ = 0;
+    bool burstEnded_ = false;  // the last change ended a burst: nothing more is coming
     uint64_t frameIntervalUs_ = kFrameIntervalUs;
     uint64_t nextPollUs_ = 0;
     uint64_t workAtLastLook_ = 0;  // the program's work count at the last look at video memory

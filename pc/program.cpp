@@ -89,6 +89,7 @@ void ClearBreak() { breakPending = false; }
 void StdOutWrite(std::string_view text) {
     if (stdOutSink) stdOutSink(text);
 }
+bool StdOutTaken() { return static_cast<bool>(stdOutSink); }
 void StdErrWrite(std::string_view text) {
     if (stdErrSink) stdErrSink(text);
 }

@@ -48,6 +48,7 @@ void ClearBreak();
 // DOS standard output and standard error. The host decides where they go.
 using TextSink = std::function<void(std::string_view)>;
 void StdOutWrite(std::string_view text);
+bool StdOutTaken();  // a sink is set: what is written goes somewhere
 void StdErrWrite(std::string_view text);
 void SetStdOutSink(TextSink sink);
 void SetStdErrSink(TextSink sink);

@@ -218,11 +218,20 @@ void ResetRenderer() {
     commandLetter = 0;
 }
 
+// A byte within a sequence, or the ESC that starts one.
+[[gnu::noinline]] void RenderSequenceByte(uint8_t b);
+
+// Most bytes a host sends are text: those take no more than a test on their way to the screen.
 void RenderByte(uint8_t b) {
-    CountedText& s = Sequence();
-    if (b != kEsc && s.length == 0) {
+    if (b != kEsc && Sequence().length == 0) [[likely]]
         EmitByte(b);
-    } else if (b == kEsc) {
+    else
+        RenderSequenceByte(b);
+}
+
+void RenderSequenceByte(uint8_t b) {
+    CountedText& s = Sequence();
+    if (b == kEsc) {
         // A second ESC shows what was collected and itself; it does not start a new sequence.
         if (s.length != 0)
             ShowSequenceAnd(b);
@@ -305,8 +314,9 @@ int16_t NextParameter() {
         ShowSequenceAnd(commandLetter);
         return -1;
     }
-    Delete(kFirstParameter, taken);
-    if (s.length > kFirstParameter && s.chars[kFirstParameter] == ';') Delete(kFirstParameter, 1);
+    // The digits go, and the ';' after them with them.
+    const bool separator = kFirstParameter + taken < s.length && s.chars[kFirstParameter + taken] == ';';
+    Delete(kFirstParameter, taken + (separator ? 1 : 0));
     return static_cast<int16_t>(value);
 }
 

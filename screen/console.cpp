@@ -93,10 +93,12 @@ Position WritePosition() {
 }
 
 void BlankCells(uint8_t* cell, int count) {
-    for (int i = 0; i < count; ++i, cell += 2) {
-        cell[0] = ' ';
-        cell[1] = attribute;
-    }
+    // A cell is a little-endian word, character then attribute. A whole row is made up (a fixed
+    // count the compiler fills many cells at a time) and as much of it copied as is asked for.
+    uint16_t row[kColumns];
+    const auto blank = static_cast<uint16_t>(' ' | attribute << 8);
+    for (uint16_t& c : row) c = blank;
+    std::memcpy(cell, row, static_cast<size_t>(std::clamp(count, 0, kColumns)) * 2);
 }
 
 // Scrolls the screen rectangle up by `lines` (0 blanks it), bringing in blanks in the current attribute.
@@ -267,16 +269,24 @@ void ConsoleWrite(std::string_view text) {
     WriteBytes(text);
 }
 
+namespace {
+// Off the glyphs' short road, which then needs no room on the stack.
+[[gnu::noinline]] void WriteByte(uint8_t byte) {
+    const char c = static_cast<char>(byte);
+    WriteBytes(std::string_view(&c, 1));
+}
+[[gnu::noinline]] void CopyToStdOut(uint8_t byte) {
+    const char c = static_cast<char>(byte);
+    pc::StdOutWrite(std::string_view(&c, 1));
+}
+}  // namespace
+
 void ConsoleWrite(uint8_t byte) {
     CheckBreak();
-    const char c = static_cast<char>(byte);
     const bool control = byte == 7 || byte == 8 || byte == 10 || byte == 13;
-    if (!DirectScreenWrite || control) {
-        WriteBytes(std::string_view(&c, 1));
-        return;
-    }
+    if (!DirectScreenWrite || control) return WriteByte(byte);
     // The renderer's every glyph comes this way, one at a time: the short road.
-    pc::StdOutWrite(std::string_view(&c, 1));
+    if (pc::StdOutTaken()) CopyToStdOut(byte);
     Position p{biosData[pc::video::bda::kCursorColumn], biosData[pc::video::bda::kCursorRow]};
     if (p.column < windowLeft || p.column > windowRight || p.row < windowTop || p.row > windowBottom)
         p = WritePosition();
