@@ -59,7 +59,7 @@ private:
     // attributes as runs (count, attribute), and the blanks' attribute. Rows are written into
     // blocks, never across two, and a block goes once all its rows have: no bytes move, and
     // little more is held than the rows kept.
-    static constexpr size_t kBlockBytes = 64 * 1024;
+    static constexpr size_t kBlockBytes = 16 * 1024;
     const uint8_t* At(uint64_t position) const;
     size_t capacity_;
     std::deque<std::unique_ptr<uint8_t[]>> blocks_;
