@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The terminal as a player meets it: a host that waits a second, then sends a few MB of ANSI at
 # once through RiloCommF into a terminal run in tmux, timed from the host's first byte to the last
-# screen against `cat` of the same bytes in the same tmux, in the same run; the CPU and peak memory
+# screen against `cat` of the same bytes in the same tmux, in the same run, with the host run on a
+# pty (exec:) and reached over TCP (what the pty costs); the CPU and peak memory
 # of the run; the bytes the presenter wrote per host byte; the CPU an idle, connected terminal takes.
 #   bench/terminal/run.sh BUILD_DIR [MEGABYTES]
 set -euo pipefail
@@ -69,7 +70,15 @@ sending() { printf 'sleep 1; date +%%s.%%N >%q; cat %q; exec sleep 3600' "$work/
 # minutes on a machine whose load comes and goes; the median round is the figure.
 rounds=${RILO_BENCH_ROUNDS:-3}
 host="RILO_COM1=exec:$(printf '%q' "$(sending "$work/stream.bin")")"
+# The same host reached over TCP, as a board is: on a socket, not a pty.
+tcp_host() {
+  rm -f "$work/port"
+  python3 "$here/stream_host.py" "$work/stream.bin" "$work/port" "$work/start" &
+  bench_pids+=($!)
+  until [[ -s $work/port ]]; do sleep 0.01; done
+}
 results=()
+tcp_results=()
 for ((round = 1; round <= rounds; ++round)); do
   t_cat=$(timed "date +%s.%N >$(printf '%q' "$work/start"); cat $(printf '%q' "$work/stream.bin")" marker_shown)
   rm -f "$work/cpu"
@@ -79,10 +88,15 @@ for ((round = 1; round <= rounds; ++round)); do
   cpu=$(awk '$1 == "CPU" { print $2 + $3 }' "$work/cpu")
   rss=$(awk '$1 == "CPU" { print $4 / 1024 }' "$work/cpu")
   results+=("$(calc "$t_ours / $t_cat") $t_cat $t_ours $cpu $rss")
-  printf 'round %d:             cat %.2f s, RiloCommF %.2f s (%.2fx), %.2f s of CPU\n' \
-    "$round" "$t_cat" "$t_ours" "$(calc "$t_ours / $t_cat")" "$cpu"
+  tcp_host
+  t_tcp=$(timed "env RILO_COM1=tcp:127.0.0.1:$(cat "$work/port") $(printf '%q' "$program") 1 57600" marker_shown)
+  tmux_ send-keys -t b M-x
+  tcp_results+=("$(calc "$t_tcp / $t_cat") $t_tcp")
+  printf 'round %d:             cat %.2f s, RiloCommF %.2f s (%.2fx), %.2f s of CPU; over TCP %.2f s (%.2fx)\n' \
+    "$round" "$t_cat" "$t_ours" "$(calc "$t_ours / $t_cat")" "$cpu" "$t_tcp" "$(calc "$t_tcp / $t_cat")"
 done
 read -r ratio t_cat t_ours cpu_ours rss_ours < <(printf '%s\n' "${results[@]}" | sort -g | sed -n "$(((rounds + 1) / 2))p")
+read -r tcp_ratio t_tcp < <(printf '%s\n' "${tcp_results[@]}" | sort -g | sed -n "$(((rounds + 1) / 2))p")
 
 # What the presenter wrote, recorded by script(1) around the same run.
 tmux_ kill-session -t b 2>/dev/null || true
@@ -107,5 +121,6 @@ t1=$(ticks)
 printf 'stream:              %.1f MB of ANSI art (%s)\n' "$(calc "$bytes / 1048576")" "${corpus:-our own}"
 printf 'cat in tmux:         %.2f s\n' "$t_cat"
 printf 'RiloCommF in tmux:   %.2f s  (%.2fx the time of cat, the median of %d rounds), %.2f s of CPU, peak RSS %.1f MB\n' "$t_ours" "$ratio" "$rounds" "$cpu_ours" "$rss_ours"
+printf 'over TCP:            %.2f s  (%.2fx the time of cat, the median of %d rounds): the same host on a socket, not a pty\n' "$t_tcp" "$tcp_ratio" "$rounds"
 printf 'presenter output:    %.3f bytes per host byte\n' "$(calc "$written / $bytes")"
 printf 'idle, connected:     %.2f %% of a core\n' "$(calc "($t1 - $t0) * 100 / $hz / 10")"
