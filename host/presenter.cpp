@@ -69,7 +69,7 @@ constexpr uint64_t kSettledDrawGapUs = 8'000;
 constexpr uint64_t kBurstUs = 20'000;
 // The user's terminal is read when the idle wait saw it readable, and while the PC is too busy
 // to wait at least this often.
-constexpr uint64_t kBusyReadIntervalUs = 20'000;
+constexpr uint64_t kBusyReadIntervalUs = 10'000;
 constexpr uint64_t kStatusIntervalUs = 250'000;
 // How long the terminal may take to tell its palette at the start.
 constexpr int kPaletteAnswerMs = 500;
