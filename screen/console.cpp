@@ -188,8 +188,7 @@ void WriteBytes(std::string_view text) {
 }
 
 // Ctrl-Break, acted on at a key read or a write: the type-ahead goes, "^C" shows, the program ends.
-void CheckBreak() {
-    if (!pc::BreakPending()) return;
+[[gnu::noinline]] [[noreturn]] void ActOnBreak() {
     pc::ClearBreak();
     for (;;) {
         pc::Regs r;
@@ -203,6 +202,10 @@ void CheckBreak() {
     scanCodePending = false;
     WriteBytes("^C\r\n");
     pc::Terminate(255);
+}
+
+void CheckBreak() {
+    if (pc::BreakPending()) ActOnBreak();
 }
 
 }  // namespace
@@ -283,24 +286,20 @@ namespace {
 
 void ConsoleWrite(uint8_t byte) {
     CheckBreak();
+    // The renderer's every glyph comes this way, one at a time: the short road takes a glyph
+    // written straight to memory inside the window and short of its right edge. The BIOS's
+    // writes, control bytes, a cursor outside the window and the end of a row take the long one.
     const bool control = byte == 7 || byte == 8 || byte == 10 || byte == 13;
-    if (!DirectScreenWrite || control) return WriteByte(byte);
-    // The renderer's every glyph comes this way, one at a time: the short road.
-    if (pc::StdOutTaken()) CopyToStdOut(byte);
-    Position p{biosData[pc::video::bda::kCursorColumn], biosData[pc::video::bda::kCursorRow]};
-    if (p.column < windowLeft || p.column > windowRight || p.row < windowTop || p.row > windowBottom)
-        p = WritePosition();
-    const uint8_t attr = attribute;
-    const int right = windowRight;
-    uint8_t* cell = AdapterMemory() + (p.row * kColumns + p.column) * 2;
+    const int column = biosData[pc::video::bda::kCursorColumn];
+    const int row = biosData[pc::video::bda::kCursorRow];
+    if (!DirectScreenWrite || control || column < windowLeft || column >= windowRight || row < windowTop ||
+        row > windowBottom)
+        return WriteByte(byte);
+    uint8_t* cell = AdapterMemory() + (row * kColumns + column) * 2;
     cell[0] = byte;
-    cell[1] = attr;
-    if (++p.column > right) {
-        p.column = windowLeft;
-        LineFeed(p);
-        biosData[pc::video::bda::kCursorRow] = static_cast<uint8_t>(p.row);
-    }
-    biosData[pc::video::bda::kCursorColumn] = static_cast<uint8_t>(p.column);
+    cell[1] = attribute;
+    biosData[pc::video::bda::kCursorColumn] = static_cast<uint8_t>(column + 1);
+    if (pc::StdOutTaken()) CopyToStdOut(byte);
 }
 
 void ConsoleWriteLine(std::string_view text) {
