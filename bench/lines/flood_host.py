@@ -6,20 +6,17 @@ standard input and output.
     flood_host.py FILE LOG [PORTFILE]"""
 import os
 import select
-import socket
 import sys
 import time
+
+sys.dont_write_bytecode = True  # nothing left behind in the tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from one_caller import accept_one_caller  # noqa: E402
 
 data = open(sys.argv[1], "rb").read()
 log = open(sys.argv[2], "a", buffering=1)
 if len(sys.argv) > 3:
-    server = socket.socket()
-    server.bind(("127.0.0.1", 0))
-    server.listen(1)
-    with open(sys.argv[3] + ".tmp", "w") as f:
-        f.write(str(server.getsockname()[1]))
-    os.rename(sys.argv[3] + ".tmp", sys.argv[3])
-    caller, _ = server.accept()
+    caller = accept_one_caller(sys.argv[3])
     fd_in = fd_out = caller.fileno()
 else:
     fd_in, fd_out = 0, 1

@@ -4,18 +4,15 @@ caller, waits a second, writes the time into STARTFILE, sends FILE whole, then w
 caller to hang up.
     stream_host.py FILE PORTFILE STARTFILE"""
 import os
-import socket
 import sys
 import time
 
+sys.dont_write_bytecode = True  # nothing left behind in the tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from one_caller import accept_one_caller  # noqa: E402
+
 data = open(sys.argv[1], "rb").read()
-server = socket.socket()
-server.bind(("127.0.0.1", 0))
-server.listen(1)
-with open(sys.argv[2] + ".tmp", "w") as f:
-    f.write(str(server.getsockname()[1]))
-os.rename(sys.argv[2] + ".tmp", sys.argv[2])
-caller, _ = server.accept()
+caller = accept_one_caller(sys.argv[2])
 time.sleep(1)
 with open(sys.argv[3], "w") as f:
     f.write(f"{time.time():.9f}\n")
