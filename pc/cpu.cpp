@@ -30,9 +30,9 @@ constexpr auto kCallInstalled = []<size_t... N>(std::index_sequence<N...>) {
 
 namespace detail {
 bool interruptFlag = true;
-uint64_t touches = 0;
+uint64_t touchesLeft = 1;
+uint64_t serviceTouch = 1;
 uint64_t nextTickTouch = 0;
-uint64_t nextServiceTouch = 0;
 uint64_t lastWorkTouch = 0;
 bool loopStarted = false;
 std::array<void (*)(Regs&), 256> plainInterrupts = kCallInstalled;
@@ -42,7 +42,7 @@ namespace {
 
 using detail::interruptFlag;
 using detail::loopStarted;
-using detail::touches;
+using detail::Touches;
 
 // Quiet touches in a row before a polling program counts as idle; low enough that an idle
 // terminal sleeps at once, high enough that a busy one never does.
@@ -101,13 +101,13 @@ bool DeliverInterrupts() {
 }
 
 unsigned QuietStreak() {
-    return static_cast<unsigned>(std::min<uint64_t>(touches - detail::lastWorkTouch, UINT32_MAX));
+    return static_cast<unsigned>(std::min<uint64_t>(Touches() - detail::lastWorkTouch, UINT32_MAX));
 }
 
 void TickAtNextTouch() {
     lastTickUs = UINT64_MAX;
-    detail::nextTickTouch = touches + 1;
-    detail::nextServiceTouch = touches + 1;
+    detail::nextTickTouch = Touches() + 1;
+    detail::ServiceAt(Touches() + 1);
 }
 
 uint64_t NextDue() {
@@ -184,15 +184,17 @@ IsrEntry GetIntVec(uint8_t vector) { return vectors[vector]; }
 void SetIntVec(uint8_t vector, IsrEntry entry) { vectors[vector] = entry; }
 
 void detail::ServiceNow() {
-    if (touches >= nextTickTouch) {
-        nextTickTouch = touches + touchesPerTick;
+    // Touches made on the way (an interrupt handler's port accesses) are each serviced too.
+    ServiceAt(Touches() + 1);
+    if (Touches() >= nextTickTouch) {
+        nextTickTouch = Touches() + touchesPerTick;
         if (touchWatcher) touchWatcher();
         if (TickDevices()) NoteWork();
     }
     if (interruptFlag && pic::AnyUnmaskedRequest() && DeliverInterrupts()) NoteWork();
     // A request still waiting (behind one in service) is looked at again at the next touch; the
     // PIC and sti bring this forward whenever one may come.
-    nextServiceTouch = interruptFlag && pic::AnyUnmaskedRequest() ? touches + 1 : nextTickTouch;
+    ServiceAt(interruptFlag && pic::AnyUnmaskedRequest() ? Touches() + 1 : nextTickTouch);
 }
 
 void detail::StartLoop() {

@@ -21,12 +21,13 @@ inline void LoopPoll();
 // inlined where it is made, on the state below; everything past its common case is out of line.
 namespace detail {
 extern bool interruptFlag;
-// One count of touches serves both the devices' ticks and the idle test: a touch is one add.
-extern uint64_t touches;
+// The touch that does more than count comes next at `serviceTouch`: the devices' tick, or sooner
+// when an interrupt may be wanted (a request latched or unmasked, the flag set). The touches
+// still to go are counted down, so that a touch is one subtraction and a test; the count of
+// touches made, which the idle test and the ticks read, is worked out from the two.
+extern uint64_t touchesLeft;
+extern uint64_t serviceTouch;
 extern uint64_t nextTickTouch;  // the touch at which the devices tick next
-// The next touch that does more than count: the devices' tick, or sooner when an interrupt may be
-// wanted (a request latched or unmasked, the flag set), so the common touch tests one number.
-extern uint64_t nextServiceTouch;
 extern uint64_t lastWorkTouch;  // the touch at which the program last did work
 extern bool loopStarted;
 // INT n handlers as plain functions, one for every number: a driver's own, or one that calls
@@ -34,15 +35,22 @@ extern bool loopStarted;
 extern std::array<void (*)(Regs&), 256> plainInterrupts;
 void ServiceNow();
 void StartLoop();
+inline uint64_t Touches() { return serviceTouch - touchesLeft; }
+// The next service at touch `touch`, or at the next touch if that has come already.
+inline void ServiceAt(uint64_t touch) {
+    const uint64_t now = Touches();
+    serviceTouch = touch > now ? touch : now + 1;
+    touchesLeft = serviceTouch - now;
+}
 // The PIC's request lines or mask changed, or the flag was set: the next touch looks.
-inline void InterruptMayBeWanted() { nextServiceTouch = 0; }
+inline void InterruptMayBeWanted() { ServiceAt(Touches() + 1); }
 }  // namespace detail
 
 [[gnu::always_inline]] inline void Service() {
-    if (++detail::touches >= detail::nextServiceTouch) detail::ServiceNow();
+    if (--detail::touchesLeft == 0) detail::ServiceNow();
 }
 
-inline void NoteWork() { detail::lastWorkTouch = detail::touches; }
+inline void NoteWork() { detail::lastWorkTouch = detail::Touches(); }
 // Changes whenever the program does work: a watcher of its output looks again only after one.
 inline uint64_t LastWorkTouch() { return detail::lastWorkTouch; }
 

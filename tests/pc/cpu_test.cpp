@@ -5,6 +5,8 @@
 #include "pc/cpu.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
+#include "pc/pic.h"
+#include "pc/ports.h"
 #include "tests/support/scripted_line.h"
 
 namespace {
@@ -101,4 +103,34 @@ TEST(Cpu, DevicesLookBeforeEveryWaitAndOnlyThen) {
     EXPECT_EQ(watcher.workSeen, work) << "the look comes after the program's work";
     EXPECT_LT(watcher.lastUs, 5'000u);
     pc::DetachDevice(&watcher);
+}
+
+// The devices move on while an interrupt handler runs, at every touch it makes, as a PC's
+// hardware does: a handler that polls a device sees it change.
+namespace isr_touches {
+struct Counter : pc::Device {
+    bool Tick(uint64_t) override { return ++ticks, false; }
+    int ticks = 0;
+} counter;
+int ticksInHandler = -1;
+void Handler() {
+    const int before = counter.ticks;
+    for (int i = 0; i < 5; ++i) pc::Service();
+    ticksInHandler = counter.ticks - before;
+    pc::outb(pc::pic::kCommandPort, pc::pic::kEoi);
+}
+}  // namespace isr_touches
+
+TEST(Cpu, DevicesMoveOnAtEveryTouchAnInterruptHandlerMakes) {
+    using namespace isr_touches;
+    pc::PowerOn({.virtualClock = true});
+    counter = {};
+    ticksInHandler = -1;
+    pc::SetIntVec(pc::pic::kBaseVector + 3, Handler);
+    pc::outb(pc::pic::kDataPort, pc::inb(pc::pic::kDataPort) & ~0x08);
+    pc::AttachDevice(&counter);
+    pc::pic::SetLine(3, 0, true);
+    pc::Service();
+    EXPECT_EQ(ticksInHandler, 5);
+    pc::DetachDevice(&counter);
 }
