@@ -32,7 +32,7 @@ StatusInfo CurrentStatus() {
         info.tellsHangUp = line->TellsHangUp();
     }
     if (const CapturingLine* capture = SessionCapture()) info.capture = capture->Path();
-    if (!pc::dos::LastFoundFile().empty()) info.board = pc::dos::FExpand(pc::dos::LastFoundFile());
+    info.board = pc::dos::LastFoundFullName();
     return info;
 }
 

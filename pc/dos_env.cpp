@@ -185,6 +185,7 @@ void UnsetEnv(std::string_view name) {
 namespace {
 MissedSearch missedSearch;
 std::string foundFile;
+std::string foundFullName;
 
 std::string CurrentFolder() {
     char cwd[PATH_MAX];
@@ -194,16 +195,25 @@ std::string CurrentFolder() {
 
 const MissedSearch& LastMissedSearch() { return missedSearch; }
 const std::string& LastFoundFile() { return foundFile; }
+const std::string& LastFoundFullName() { return foundFullName; }
 void ForgetMissedSearch() {
     missedSearch = {};
     foundFile.clear();
+    foundFullName.clear();
 }
+
+namespace {
+std::string Found(const std::string& file) {
+    foundFullName = FExpand(file);
+    return foundFile = file;
+}
+}  // namespace
 
 std::string FSearch(std::string_view name, std::string_view dirList) {
     ForgetMissedSearch();
     if (name.empty()) return {};
     const std::string given(name);
-    if (IsPlainFile(given)) return foundFile = given;
+    if (IsPlainFile(given)) return Found(given);
     MissedSearch missed{given, {CurrentFolder()}};
     if (given.find('/') == std::string::npos) {  // a name with a directory is looked up only there
         size_t start = 0;
@@ -215,7 +225,7 @@ std::string FSearch(std::string_view name, std::string_view dirList) {
                 missed.folders.push_back(dir);
                 if (dir.back() != '/') dir += '/';
                 const std::string candidate = dir + given;
-                if (IsPlainFile(candidate)) return foundFile = candidate;
+                if (IsPlainFile(candidate)) return Found(candidate);
             }
             start = end + 1;
         }

@@ -33,6 +33,8 @@ struct MissedSearch {
 const MissedSearch& LastMissedSearch();
 // The file the last FSearch found, as it returned it; "" after a miss and at power-on.
 const std::string& LastFoundFile();
+// The same as a full path, as the current folder was when it was found.
+const std::string& LastFoundFullName();
 void ForgetMissedSearch();
 // `name` as a full path, with "." and ".." taken out.
 std::string FExpand(std::string_view name);
