@@ -281,9 +281,11 @@ public:
     // The program wrote since the last look (a burst's last bytes): look now, before the PC
     // sleeps, or its last screen would wait for whatever wakes the PC next.
     void BeforeWait(uint64_t nowUs) override {
-        if (suspended_ || pc::LastWorkTouch() == workAtLastLook_) return;
-        LookAtScreen(nowUs);
-        if (current_ != shown_) dirty_ = true;
+        if (suspended_) return;
+        if (pc::LastWorkTouch() != workAtLastLook_) {
+            LookAtScreen(nowUs);
+            if (current_ != shown_) dirty_ = true;
+        }
         if (dirty_ && nowUs >= busySinceUs_ + kBurstUs) burstEnded_ = true;
     }
 
