@@ -40,9 +40,7 @@ void SetRange(int a, int b, int& lo, int& hi) {
 
 }  // namespace
 
-void detail::Int33(Regs& r) {
-    if (!AnswerShowHide(r)) Answer(r);
-}
+void detail::Int33(Regs& r) { Answer(r); }
 
 namespace {
 using detail::Int33;
@@ -62,6 +60,7 @@ void Install() {
 }
 
 void Answer(Regs& r) {
+    if (detail::AnswerShowHide(r)) return;
     const uint16_t function = r.ax;
     switch (function) {
     case 0x0000:
@@ -69,10 +68,6 @@ void Answer(Regs& r) {
         r.ax = 0xFFFF;
         r.bx = 2;
         break;
-    case 0x0001:
-        if (showCount < 0) ++showCount;
-        break;
-    case 0x0002: --showCount; break;
     case 0x0003:
         // A polling program reads the mouse in its idle loop: let the PC catch up first.
         LoopPoll();
