@@ -8,15 +8,6 @@
 
 namespace pc {
 
-// The step at every touch of the PC (port access, cli, sti, key test, delay, mouse call):
-// devices first, then any interrupt the PIC raises while the flag is set.
-inline void Service();
-// The program did work at this touch (it took a received byte): it is not idle.
-inline void NoteWork();
-// The touches by which a program's main loop looks for work: a key test, a mouse read, a FOSSIL
-// status call. The first one after power-on runs the hook (cpu.h): the program's main loop has begun.
-inline void LoopPoll();
-
 // A terminal drawing a burst touches the PC several times for every byte: the touch itself is
 // inlined where it is made, on the state below; everything past its common case is out of line.
 namespace detail {
@@ -46,14 +37,19 @@ inline void ServiceAt(uint64_t touch) {
 inline void InterruptMayBeWanted() { ServiceAt(Touches() + 1); }
 }  // namespace detail
 
+// The step at every touch of the PC (port access, cli, sti, key test, delay, mouse call):
+// devices first, then any interrupt the PIC raises while the flag is set.
 [[gnu::always_inline]] inline void Service() {
     if (--detail::touchesLeft == 0) detail::ServiceNow();
 }
 
+// The program did work at this touch (it took a received byte): it is not idle.
 inline void NoteWork() { detail::lastWorkTouch = detail::Touches(); }
 // Changes whenever the program does work: a watcher of its output looks again only after one.
 inline uint64_t LastWorkTouch() { return detail::lastWorkTouch; }
 
+// The touches by which a program's main loop looks for work: a key test, a mouse read, a FOSSIL
+// status call. The first one after power-on runs the hook (cpu.h): the program's main loop has begun.
 inline void LoopPoll() {
     if (!detail::loopStarted) detail::StartLoop();
 }
