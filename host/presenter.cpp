@@ -159,7 +159,6 @@ std::map<int, std::string> AskPalette() {
     return palette;
 }
 
-void OnTouch();
 void OnRowsLeaving(const uint8_t* screen, int rows);
 
 class Presenter final : public pc::Device {
@@ -193,7 +192,6 @@ public:
         running_ = true;
         Enter();
         pc::AttachDevice(this);
-        pc::SetTouchWatcher(OnTouch);
         pc::video::SetRowsLeavingWatcher(OnRowsLeaving);
         WatchFd(STDIN_FILENO);
         return true;
@@ -202,7 +200,6 @@ public:
     void Stop() {
         if (!running_) return;
         pc::DetachDevice(this);
-        pc::SetTouchWatcher(nullptr);
         pc::video::SetRowsLeavingWatcher(nullptr);
         UnwatchFd(STDIN_FILENO);
         if (!suspended_) Leave();
@@ -293,8 +290,6 @@ public:
     }
 
     bool Running() const { return running_; }
-    void WatchTouch() { WatchScrolls(false); }
-
     // The screen is about to move up by `rows`: they are kept as they are now, and the look moves
     // up with the screen, so that the watch need not find this scroll by comparing.
     void RowsLeaving(const uint8_t* screen, int rows) {
@@ -307,11 +302,11 @@ public:
     }
 
 private:
-    // Rows leave the screen's top whenever it scrolls, by whatever means: at every step of the
-    // PC's service (a burst's scrolls come a few bytes apart) the top row is compared with the
-    // last look at video memory, a cheap test; where it differs, and at every poll, the whole
-    // buffer is, and the rows that went are kept. In between, the look takes the rows the
-    // cursor went over, where a host's text goes.
+    // Rows leave the screen's top whenever it scrolls. The PC tells of every scroll its console
+    // and BIOS make (RowsLeaving); one made by other means is found here, at every poll and
+    // before every scroll told, by comparing video memory with the last look: the top row, a
+    // cheap test, and where it differs the whole buffer, and the rows that went are kept. In
+    // between, the look takes the rows the cursor went over, where a host's text goes.
     void WatchScrolls(bool poll) {
         if (scrollback_.Capacity() == 0 || suspended_) return;
         if (poll || !video_) video_ = pc::video::Memory(pc::video::ShownSegment());
@@ -677,7 +672,6 @@ private:
 
 std::unique_ptr<Presenter> presenter;
 
-void OnTouch() { presenter->WatchTouch(); }
 void OnRowsLeaving(const uint8_t* screen, int rows) { presenter->RowsLeaving(screen, rows); }
 
 }  // namespace

@@ -62,7 +62,6 @@ constexpr unsigned kTouchesPerTick = 64;
 
 unsigned touchesPerTick = 1;
 bool ticking = false;
-void (*touchWatcher)() = nullptr;
 uint64_t lastTickUs = UINT64_MAX;
 IdleWaiter idleWaiter;
 uint64_t idleWaits = 0;
@@ -188,7 +187,6 @@ void detail::ServiceNow() {
     ServiceAt(Touches() + 1);
     if (Touches() >= nextTickTouch) {
         nextTickTouch = Touches() + touchesPerTick;
-        if (touchWatcher) touchWatcher();
         if (TickDevices()) NoteWork();
     }
     if (interruptFlag && pic::AnyUnmaskedRequest() && DeliverInterrupts()) NoteWork();
@@ -217,7 +215,6 @@ void AttachDevice(Device* device) {
 void DetachDevice(Device* device) { devices.erase(std::remove(devices.begin(), devices.end(), device), devices.end()); }
 
 void DetachAllDevices() { devices.clear(); }
-void SetTouchWatcher(void (*watcher)()) { touchWatcher = watcher; }
 
 bool InputWanted(const SerialLine& line) {
     for (const Device* d : devices)
@@ -258,7 +255,6 @@ void ResetCpu() {
     for (auto& s : softwareInterrupts) s = nullptr;
     detail::plainInterrupts = kCallInstalled;
     devices.clear();
-    touchWatcher = nullptr;
     NoteWork();
     loopStartHook = nullptr;
     loopStarted = false;

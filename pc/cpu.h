@@ -46,11 +46,6 @@ struct Device {
     virtual void BeforeWait(uint64_t /*nowUs*/) {}
 };
 void AttachDevice(Device* device);
-// A look at the PC's state at every step that would tick the devices, also while the clock
-// has not moved on, which in a burst is thousands of touches: for a watch that must not miss
-// quick changes (the presenter's, for rows scrolling off the screen). It must be cheap; null
-// for none. Power-on clears it.
-void SetTouchWatcher(void (*watcher)());
 void DetachDevice(Device* device);
 void DetachAllDevices();
 bool InputWanted(const SerialLine& line);

@@ -267,8 +267,7 @@ void EmitByte(uint8_t b) {
         if (r.Reverse) std::swap(r.Foreground, r.Background);
         r.AttributesChanged = false;
     }
-    SetForeground(r.Foreground);
-    SetBackground(r.Background);
+    SetColours(r.Foreground, r.Background);
     switch (b) {
     case 7: Bell(); break;
     case 8: Backspace(); break;
