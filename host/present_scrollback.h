@@ -7,11 +7,10 @@
 #include <deque>
 #include <memory>
 
+#include "host/present_row_pack.h"
 #include "pc/video.h"
 
 namespace host {
-
-constexpr size_t kRowBytes = pc::video::kColumns * 2;  // one row of cells: character, attribute
 
 // How many rows the screen moved up from text buffer `before` to `after`: the smallest shift
 // under which the rows still on the screen are the same rows, leaving out the bottom two (the
@@ -55,10 +54,8 @@ public:
     void Read(size_t index, uint8_t* row) const;
 
 private:
-    // A row is kept short: its cells up to the trailing blanks, the characters, then the
-    // attributes as runs (count, attribute), and the blanks' attribute. Rows are written into
-    // blocks, never across two, and a block goes once all its rows have: no bytes move, and
-    // little more is held than the rows kept.
+    // A row is kept packed (PackRow). Rows are written into blocks, never across two, and a
+    // block goes once all its rows have: no bytes move, and little more is held than the rows kept.
     static constexpr size_t kBlockBytes = 16 * 1024;
     const uint8_t* At(uint64_t position) const;
     size_t capacity_;
