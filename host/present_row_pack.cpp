@@ -50,9 +50,9 @@ struct RowBits {
 
 uint32_t BitsOf(__m128i equalBytes) { return static_cast<uint32_t>(_mm_movemask_epi8(equalBytes)); }
 
-// The row's characters to `characters`, and its bits: sixteen cells at a time, split into
-// characters and attributes, each attribute compared with its left neighbour's.
-RowBits SplitRow(const uint8_t* row, uint8_t fill, uint8_t* characters) {
+// The row's characters to `characters`, its attributes to `attributes`, and its bits: sixteen
+// cells at a time, split into characters and attributes, each attribute beside its left neighbour's.
+RowBits SplitRow(const uint8_t* row, uint8_t fill, uint8_t* characters, uint8_t* attributes) {
     const __m128i lowBytes = _mm_set1_epi16(0x00FF);
     const __m128i blank = _mm_set1_epi8(static_cast<char>(kBlank)), filled = _mm_set1_epi8(static_cast<char>(fill));
     RowBits bits;
@@ -62,30 +62,31 @@ RowBits SplitRow(const uint8_t* row, uint8_t fill, uint8_t* characters) {
         const __m128i cells0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + first * 2));
         const __m128i cells8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + first * 2 + 16));
         const __m128i chars = _mm_packus_epi16(_mm_and_si128(cells0, lowBytes), _mm_and_si128(cells8, lowBytes));
-        const __m128i attributes = _mm_packus_epi16(_mm_srli_epi16(cells0, 8), _mm_srli_epi16(cells8, 8));
+        const __m128i attrs = _mm_packus_epi16(_mm_srli_epi16(cells0, 8), _mm_srli_epi16(cells8, 8));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(characters + first), chars);
-        bits.blanks.Put(first, BitsOf(_mm_and_si128(_mm_cmpeq_epi8(chars, blank), _mm_cmpeq_epi8(attributes, filled))));
-        const __m128i left = _mm_or_si128(_mm_slli_si128(attributes, 1), _mm_srli_si128(before, 15));
-        bits.runBegins.Put(first, ~BitsOf(_mm_cmpeq_epi8(attributes, left)) & 0xFFFF);
-        before = attributes;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(attributes + first), attrs);
+        bits.blanks.Put(first, BitsOf(_mm_and_si128(_mm_cmpeq_epi8(chars, blank), _mm_cmpeq_epi8(attrs, filled))));
+        const __m128i left = _mm_or_si128(_mm_slli_si128(attrs, 1), _mm_srli_si128(before, 15));
+        bits.runBegins.Put(first, ~BitsOf(_mm_cmpeq_epi8(attrs, left)) & 0xFFFF);
+        before = attrs;
     }
     return bits;
 }
 
 // The runs of the first `length` cells at `out`, one for each run's beginning; cell 0 begins one
 // whatever its bit says. Returns where the runs end.
-uint8_t* PutRuns(const uint8_t* row, CellBits begins, int length, uint8_t* out) {
+uint8_t* PutRuns(const uint8_t* attributes, CellBits begins, unsigned length, uint8_t* out) {
     if (length == 0) return out;
-    begins = begins.Before(length);
-    int start = 0;
-    for (int word = 0; word < 2; ++word) {
+    begins = begins.Before(static_cast<int>(length));
+    unsigned start = 0;
+    for (unsigned word = 0; word < 2; ++word) {
         for (uint64_t bits = word ? begins.high : begins.low & ~uint64_t{1}; bits; bits &= bits - 1) {
-            const int next = word * 64 + std::countr_zero(bits);
-            out = PutRun(out, next - start, row[start * 2 + 1]);
+            const unsigned next = word * 64 + static_cast<unsigned>(std::countr_zero(bits));
+            out = PutRun(out, static_cast<int>(next - start), attributes[start]);
             start = next;
         }
     }
-    return PutRun(out, length - start, row[start * 2 + 1]);
+    return PutRun(out, static_cast<int>(length - start), attributes[start]);
 }
 
 #endif
@@ -98,11 +99,13 @@ uint8_t* PutRuns(const uint8_t* row, CellBits begins, int length, uint8_t* out) 
 // characters go out whole and the runs write over those past the length.
 size_t PackRow(const uint8_t* row, uint8_t* out) {
     const uint8_t fill = row[kRowBytes - 1];
-    const RowBits bits = SplitRow(row, fill, out + 2);
+    uint8_t attributes[kColumns];
+    const RowBits bits = SplitRow(row, fill, out + 2, attributes);
     const int length = bits.blanks.Not().Span();
     out[0] = static_cast<uint8_t>(length);
     out[1] = fill;
-    return static_cast<size_t>(PutRuns(row, bits.runBegins, length, out + 2 + length) - out);
+    return static_cast<size_t>(PutRuns(attributes, bits.runBegins, static_cast<unsigned>(length), out + 2 + length) -
+                               out);
 }
 
 #else

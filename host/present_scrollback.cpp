@@ -1,5 +1,6 @@
 #include "host/present_scrollback.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace host {
@@ -72,19 +73,27 @@ void LookedScreen::Take(const uint8_t* video, ScrollSeen seen) {
 void Scrollback::Add(const uint8_t* row) {
     if (capacity_ == 0) return;
     if (end_ % kBlockBytes + kPackedRowRoom > kBlockBytes) end_ += kBlockBytes - end_ % kBlockBytes;  // the next block
-    if (end_ / kBlockBytes - firstBlock_ == blocks_.size())
-        blocks_.push_back(std::make_unique_for_overwrite<uint8_t[]>(kBlockBytes));
-    starts_.push_back(end_);
+    if (end_ % kBlockBytes == 0) blocks_.push_back(std::make_unique_for_overwrite<uint8_t[]>(kBlockBytes));
+    const uint64_t start = end_;
     end_ += PackRow(row, blocks_.back().get() + end_ % kBlockBytes);
-    if (starts_.size() <= capacity_) return;
-    starts_.pop_front();
-    for (; firstBlock_ < starts_.front() / kBlockBytes; ++firstBlock_) blocks_.pop_front();
+    if (starts_.size() < capacity_) {
+        // Grown by hand: never past the capacity, where doubling would leave room unused.
+        if (starts_.size() == starts_.capacity()) starts_.reserve(std::min(capacity_, 2 * starts_.size() + 64));
+        starts_.push_back(start);
+        return;
+    }
+    starts_[oldest_] = start;
+    oldest_ = oldest_ + 1 == capacity_ ? 0 : oldest_ + 1;
+    for (; firstBlock_ < starts_[oldest_] / kBlockBytes; ++firstBlock_) blocks_.pop_front();
 }
 
 const uint8_t* Scrollback::At(uint64_t position) const {
     return blocks_[static_cast<size_t>(position / kBlockBytes - firstBlock_)].get() + position % kBlockBytes;
 }
 
-void Scrollback::Read(size_t index, uint8_t* row) const { UnpackRow(At(starts_[index]), row); }
+void Scrollback::Read(size_t index, uint8_t* row) const {
+    const size_t ring = oldest_ + index;
+    UnpackRow(At(starts_[ring < starts_.size() ? ring : ring - starts_.size()]), row);
+}
 
 }  // namespace host

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <vector>
 
 #include "host/present_row_pack.h"
 #include "pc/video.h"
@@ -60,7 +61,9 @@ private:
     const uint8_t* At(uint64_t position) const;
     size_t capacity_;
     std::deque<std::unique_ptr<uint8_t[]>> blocks_;
-    std::deque<uint64_t> starts_;  // where each row begins, counted over every block ever used
+    // Where each row begins, counted over every block ever used: a ring once `capacity_` are kept.
+    std::vector<uint64_t> starts_;
+    size_t oldest_ = 0;  // the index in starts_ of the oldest row
     uint64_t end_ = 0;  // where the next row goes
     uint64_t firstBlock_ = 0;  // the number of blocks_.front()
 };
