@@ -75,19 +75,22 @@ RowBits SplitRow(const uint8_t* row, uint8_t fill, uint8_t* characters, uint8_t*
 
 // The runs of the first `length` cells at `out`, one for each run's beginning; cell 0 begins one
 // whatever its bit says. Returns where the runs end.
-uint8_t* PutRuns(const uint8_t* attributes, CellBits begins, unsigned length, uint8_t* out) {
+uint8_t* PutRuns(const uint8_t* attributes, CellBits begins, int length, uint8_t* out) {
     if (length == 0) return out;
-    begins = begins.Before(static_cast<int>(length));
-    unsigned start = 0;
-    for (unsigned word = 0; word < 2; ++word) {
+    begins = begins.Before(length);
+    int start = 0;
+    for (int word = 0; word < 2; ++word) {
         for (uint64_t bits = word ? begins.high : begins.low & ~uint64_t{1}; bits; bits &= bits - 1) {
-            const unsigned next = word * 64 + static_cast<unsigned>(std::countr_zero(bits));
-            out = PutRun(out, static_cast<int>(next - start), attributes[start]);
+            const int next = word * 64 + std::countr_zero(bits);
+            out = PutRun(out, next - start, attributes[start]);
             start = next;
         }
     }
-    return PutRun(out, static_cast<int>(length - start), attributes[start]);
+    return PutRun(out, length - start, attributes[start]);
 }
+
+// The cells up to the trailing blanks: up to the last one that is not a blank in the fill.
+int LengthBeforeBlanks(CellBits blanks) { return blanks.Not().Span(); }
 
 #endif
 
@@ -101,11 +104,10 @@ size_t PackRow(const uint8_t* row, uint8_t* out) {
     const uint8_t fill = row[kRowBytes - 1];
     uint8_t attributes[kColumns];
     const RowBits bits = SplitRow(row, fill, out + 2, attributes);
-    const int length = bits.blanks.Not().Span();
+    const int length = LengthBeforeBlanks(bits.blanks);
     out[0] = static_cast<uint8_t>(length);
     out[1] = fill;
-    return static_cast<size_t>(PutRuns(attributes, bits.runBegins, static_cast<unsigned>(length), out + 2 + length) -
-                               out);
+    return static_cast<size_t>(PutRuns(attributes, bits.runBegins, length, out + 2 + length) - out);
 }
 
 #else

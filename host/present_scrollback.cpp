@@ -1,6 +1,5 @@
 #include "host/present_scrollback.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace host {
@@ -76,12 +75,7 @@ void Scrollback::Add(const uint8_t* row) {
     if (end_ % kBlockBytes == 0) blocks_.push_back(std::make_unique_for_overwrite<uint8_t[]>(kBlockBytes));
     const uint64_t start = end_;
     end_ += PackRow(row, blocks_.back().get() + end_ % kBlockBytes);
-    if (starts_.size() < capacity_) {
-        // Grown by hand: never past the capacity, where doubling would leave room unused.
-        if (starts_.size() == starts_.capacity()) starts_.reserve(std::min(capacity_, 2 * starts_.size() + 64));
-        starts_.push_back(start);
-        return;
-    }
+    if (starts_.size() < capacity_) return starts_.push_back(start);
     starts_[oldest_] = start;
     oldest_ = oldest_ + 1 == capacity_ ? 0 : oldest_ + 1;
     for (; firstBlock_ < starts_[oldest_] / kBlockBytes; ++firstBlock_) blocks_.pop_front();

@@ -46,7 +46,8 @@ private:
 
 class Scrollback {
 public:
-    explicit Scrollback(size_t capacity = 0) : capacity_(capacity) {}
+    // The room for every row's start is taken at once: its pages are only touched as rows come.
+    explicit Scrollback(size_t capacity = 0) : capacity_(capacity) { starts_.reserve(capacity); }
     // Keeps a row of kRowBytes; the oldest goes once `capacity` are kept.
     void Add(const uint8_t* row);
     size_t Size() const { return starts_.size(); }
