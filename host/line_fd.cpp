@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "pc/clock.h"
 #include "pc/cpu.h"
 
 namespace host {
@@ -23,6 +24,10 @@ namespace {
 // The first touch after the PC has waited reads too: what ended the wait may be this line.
 constexpr size_t kReadBelow = 16 * 1024;
 constexpr unsigned kTouchesBetweenReads = 32;
+// A PC that takes this much from the read-ahead this quickly is keeping up with a flood (a paced
+// line takes a few KiB a second): the read-ahead's pipe is deepened for it.
+constexpr size_t kFloodBytes = 256 * 1024;
+constexpr uint64_t kFloodUs = 50'000;
 
 }  // namespace
 
@@ -92,6 +97,7 @@ bool FdLine::ReadAvailable() {
         const ssize_t n = ::read(readFd_, chunk, want);
         if (n > 0) {
             OnRead(chunk, static_cast<size_t>(n));
+            if (readAhead_) NoteReadAhead(static_cast<size_t>(n));
             moved = true;
             continue;  // a pty hands over a few KiB a read, however much waits
         }
@@ -101,6 +107,15 @@ bool FdLine::ReadAvailable() {
         return true;
     }
     return moved;
+}
+
+void FdLine::NoteReadAhead(size_t bytes) {
+    readSinceMark_ += bytes;
+    if (readSinceMark_ < kFloodBytes) return;
+    const uint64_t now = pc::clock::NowUs();
+    if (now - markUs_ <= kFloodUs) readAhead_->Deepen();
+    readSinceMark_ = 0;
+    markUs_ = now;
 }
 
 bool FdLine::Poll() {

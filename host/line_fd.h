@@ -46,6 +46,8 @@ protected:
     bool FlushOut();
     // Reads what the descriptor holds, as far as there is room; marks the end when it comes.
     bool ReadAvailable();
+    // Counts bytes taken from the read-ahead, and deepens it for a PC that keeps up with a flood.
+    void NoteReadAhead(size_t bytes);
 
     int fd_;
     int readFd_;  // where received bytes are read: fd_, or the read-ahead thread's pipe
@@ -56,6 +58,8 @@ protected:
     bool dtr_ = true;
     unsigned touchesSinceRead_ = ~0u >> 1;  // the first touch reads
     uint64_t idleWaitsAtTouch_ = 0;  // the PC's idle waits at the last touch
+    size_t readSinceMark_ = 0;  // bytes read from the read-ahead since markUs_
+    uint64_t markUs_ = 0;
     pc::ByteRing<64 * 1024> received_;
     pc::ByteRing<64 * 1024> outgoing_;
 };

@@ -47,6 +47,13 @@ bool ReadAhead::Start(int source) {
     return started;
 }
 
+void ReadAhead::Deepen() {
+    constexpr int kDeepPipeBytes = 1024 * 1024;
+    if (deep_ || pipe_[0] < 0) return;
+    deep_ = true;
+    fcntl(pipe_[0], F_SETPIPE_SZ, kDeepPipeBytes);  // where the system allows less, it stays as it is
+}
+
 void ReadAhead::Stop() {
     if (!thread_.joinable()) return;
     stopping_.store(true, std::memory_order_relaxed);

@@ -69,6 +69,16 @@ void LookedScreen::Take(const uint8_t* video, ScrollSeen seen) {
     std::memcpy(rows_.data(), video, pc::video::kScreenBytes);
 }
 
+void LookedScreen::MoveUp(int rows) {
+    constexpr size_t kRoom = kScreens * kRows;
+    if (top_ + static_cast<size_t>(rows) + kRows <= kRoom) {
+        top_ += static_cast<size_t>(rows);
+        return;
+    }
+    std::memmove(rows_.data(), Rows() + rows * kRowBytes, static_cast<size_t>(kRows - rows) * kRowBytes);
+    top_ = 0;
+}
+
 void Scrollback::Add(const uint8_t* row) {
     if (capacity_ == 0) return;
     if (end_ % kBlockBytes + kPackedRowRoom > kBlockBytes) end_ += kBlockBytes - end_ % kBlockBytes;  // the next block

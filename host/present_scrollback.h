@@ -37,6 +37,8 @@ public:
     uint8_t* Rows() { return rows_.data() + top_ * kRowBytes; }
     // Becomes `video`, seen as `seen` against the look: the rows alike stay, the rest are copied.
     void Take(const uint8_t* video, ScrollSeen seen);
+    // Moves up by `rows` as the screen does: the rows below those that stay are left as they were.
+    void MoveUp(int rows);
 
 private:
     static constexpr size_t kScreens = 4;

@@ -160,6 +160,7 @@ std::map<int, std::string> AskPalette() {
 }
 
 void OnTouch();
+void OnRowsLeaving(const uint8_t* screen, int rows);
 
 class Presenter final : public pc::Device {
 public:
@@ -193,6 +194,7 @@ public:
         Enter();
         pc::AttachDevice(this);
         pc::SetTouchWatcher(OnTouch);
+        pc::video::SetRowsLeavingWatcher(OnRowsLeaving);
         WatchFd(STDIN_FILENO);
         return true;
     }
@@ -201,6 +203,7 @@ public:
         if (!running_) return;
         pc::DetachDevice(this);
         pc::SetTouchWatcher(nullptr);
+        pc::video::SetRowsLeavingWatcher(nullptr);
         UnwatchFd(STDIN_FILENO);
         if (!suspended_) Leave();
         running_ = false;
@@ -291,6 +294,17 @@ public:
 
     bool Running() const { return running_; }
     void WatchTouch() { WatchScrolls(false); }
+
+    // The screen is about to move up by `rows`: they are kept as they are now, and the look moves
+    // up with the screen, so that the watch need not find this scroll by comparing.
+    void RowsLeaving(const uint8_t* screen, int rows) {
+        if (scrollback_.Capacity() == 0 || suspended_) return;
+        video_ = screen;
+        WatchScrolls(false);  // a scroll made otherwise since the last look is kept first
+        for (int row = 0; row < rows; ++row) scrollback_.Add(screen + row * kRowBytes);
+        if (back_ > 0) back_ = std::min(back_ + static_cast<size_t>(rows), MostBack());  // the view stays put
+        looked_.MoveUp(rows);
+    }
 
 private:
     // Rows leave the screen's top whenever it scrolls, by whatever means: at every step of the
@@ -664,6 +678,7 @@ private:
 std::unique_ptr<Presenter> presenter;
 
 void OnTouch() { presenter->WatchTouch(); }
+void OnRowsLeaving(const uint8_t* screen, int rows) { presenter->RowsLeaving(screen, rows); }
 
 }  // namespace
 

@@ -22,7 +22,12 @@ constexpr std::string_view kUnderline = "                -----------------------
 constexpr std::string_view kColumns = "Player\"s Name           Games Won      Games Lost";
 constexpr size_t kNameColumn = 30;
 
-std::string RecordPlace(int number) { return std::string(ScoreFileName) + " record " + std::to_string(number); }
+std::string RecordPlace(int number) {
+    std::string place(ScoreFileName);  // appended in steps: GCC 12 misreads the chained + as an overflow
+    place += " record ";
+    place += std::to_string(number);
+    return place;
+}
 
 // Reads the score file from its first record in large blocks; a record that is cut short by
 // the end of the file is a read error when the scan reaches it.

@@ -24,6 +24,7 @@ uint8_t& mode = biosData[bda::kVideoMode];
 uint8_t& cursorColumn = biosData[bda::kCursorColumn];
 uint8_t& cursorRow = biosData[bda::kCursorRow];
 
+RowsLeavingWatcher rowsLeavingWatcher = nullptr;
 bool monoAdapter = false;
 uint16_t shown = kColourSegment;
 uint16_t cursorShape = 0x0607;
@@ -50,10 +51,14 @@ void Scroll(bool up, int lines, uint8_t attr, int top, int left, int bottom, int
     if (lines == 0 || lines > height) lines = height;
     uint8_t* s = Screen();
     const size_t width = static_cast<size_t>(right - left + 1) * 2;
-    for (int i = 0; i < height - lines; ++i) {
-        const int to = up ? top + i : bottom - i;
-        const int from = up ? to + lines : to - lines;
-        std::memmove(s + (to * kColumns + left) * 2, s + (from * kColumns + left) * 2, width);
+    if (width == kColumns * 2) {  // whole rows lie end to end: one move
+        MoveRows(s, up ? top : top + lines, up ? top + lines : top, height - lines);
+    } else {
+        for (int i = 0; i < height - lines; ++i) {
+            const int to = up ? top + i : bottom - i;
+            const int from = up ? to + lines : to - lines;
+            std::memmove(s + (to * kColumns + left) * 2, s + (from * kColumns + left) * 2, width);
+        }
     }
     for (int i = 0; i < lines; ++i) {
         const int row = up ? bottom - i : top + i;
@@ -148,6 +153,7 @@ void VideoBios(Regs& r) {
 void PowerOn(bool monochrome) {
     biosData.fill(0);
     monoAdapter = monochrome;
+    rowsLeavingWatcher = nullptr;
     shown = kColourSegment;
     extraBuffers.clear();
     Blank(colourMemory.data(), colourMemory.size(), kNormal);
@@ -169,6 +175,15 @@ void AddBuffer(uint16_t segment, size_t bytes) {
     buffer.assign(std::max(bytes, kScreenBytes), 0);
     Blank(buffer.data(), buffer.size(), kNormal);
 }
+
+void MoveRows(uint8_t* buffer, int to, int from, int count) {
+    if (count <= 0) return;
+    if (rowsLeavingWatcher && to == 0 && from > 0 && from + count == kRows && buffer == Screen())
+        rowsLeavingWatcher(buffer, from);
+    std::memmove(buffer + to * kColumns * 2, buffer + from * kColumns * 2, static_cast<size_t>(count) * kColumns * 2);
+}
+
+void SetRowsLeavingWatcher(RowsLeavingWatcher watcher) { rowsLeavingWatcher = watcher; }
 
 uint16_t ShownSegment() { return shown; }
 void SetShownSegment(uint16_t segment) {

@@ -40,6 +40,13 @@ int CursorColumn0();
 int CursorRow0();
 bool CursorVisible();
 
+// A block move of whole rows within a text buffer, as a program's REP MOVSW makes one: `count`
+// rows from row `from` to row `to`. Before a move that takes the shown screen up, every row below
+// the first `from` to the top, the watcher is told: those rows are about to leave the top.
+void MoveRows(uint8_t* buffer, int to, int from, int count);
+using RowsLeavingWatcher = void (*)(const uint8_t* screen, int rows);
+void SetRowsLeavingWatcher(RowsLeavingWatcher watcher);
+
 // The adapter's own buffer for the current mode: B000h in mode 7, B800h otherwise.
 uint16_t AdapterSegment();
 

@@ -120,7 +120,7 @@ void ScrollUp(int lines, int left, int top, int right, int bottom) {
     if (lines == 0 || lines > height) lines = height;
     uint8_t* origin = AdapterMemory() + (top * kColumns + left) * 2;
     if (width == kColumns) {  // whole rows lie end to end: one move does them all
-        std::memmove(origin, origin + lines * kColumns * 2, static_cast<size_t>(height - lines) * kColumns * 2);
+        pc::video::MoveRows(AdapterMemory(), top, top + lines, height - lines);
     } else {
         for (int row = 0; row < height - lines; ++row)
             std::memmove(origin + row * kColumns * 2, origin + (row + lines) * kColumns * 2,

@@ -11,6 +11,7 @@
 #include "host/line_serial.h"
 #include "host/lines.h"
 #include "loopback.h"
+#include "pc/clock.h"
 #include "pc/machine.h"
 #include "pc/uart8250.h"
 #include "serial/uart/uart_link.h"
@@ -51,6 +52,26 @@ TEST(ExecLine, ABurstLargerThanEveryBufferArrivesWholeThenTheEnd) {
     EXPECT_TRUE(got == expected);
     EXPECT_TRUE(PollUntil(*line, [&] { return !line->Dcd(); }));
     EXPECT_FALSE(line->TakeByte());
+}
+
+// A PC that keeps up with a flood gets a deeper read-ahead, to ride out the pty's pauses; one that
+// takes its bytes at a line's pace does not, and holds the far end back as soon as before.
+TEST(ExecLine, AReaderThatKeepsUpWithAFloodIsGivenADeeperReadAhead) {
+    pc::clock::UseVirtual(true);
+    for (const bool keepsUp : {true, false}) {
+        auto line = Open("exec:head -c 400000 /dev/zero; exec sleep 10");
+        ASSERT_TRUE(line);
+        for (size_t taken = 0; taken < 300'000; taken += 4096) {
+            ASSERT_EQ(TakeBytes(*line, 4096).size(), 4096u);
+            if (!keepsUp) pc::clock::AdvanceBy(100'000);  // 40 KB/s: faster than any serial line
+        }
+        const int depth = fcntl(line->Fd(), F_GETPIPE_SZ);
+        if (keepsUp)
+            EXPECT_GE(depth, 1024 * 1024);
+        else
+            EXPECT_LE(depth, 64 * 1024);
+    }
+    pc::clock::UseVirtual(false);
 }
 
 TEST(ExecLine, ProgramEndingDropsCarrierAndIsReaped) {

@@ -117,8 +117,8 @@ TEST(ScrollSeen, TellsWhenEveryRowComparedMatched) {
     }
 }
 
-// After every take the look is the screen, byte for byte, however it scrolled and wherever in its
-// room it begins.
+// After every take the look is the screen, byte for byte, however it scrolled, whether it was told
+// of the scroll, and wherever in its room it begins.
 TEST(LookedScreen, IsTheScreenAfterEveryTake) {
     LookedScreen looked;
     int first = 0;
@@ -129,8 +129,13 @@ TEST(LookedScreen, IsTheScreenAfterEveryTake) {
         first += shift;
         Screen next = Lines(first, 24, "line " + std::to_string(first + 24) + " partly");
         if (step % 11 == 10) PutRow(next, 5, "written since the look");
+        const bool told = step % 5 == 4 && step % 11 > 0 && step % 11 < 10;  // not beside a row written
+        if (told) {  // told of the scroll: the rows that stay are there already
+            looked.MoveUp(shift);
+            ASSERT_EQ(std::memcmp(looked.Rows(), next.data(), (25 - 1 - shift) * kRowBytes), 0) << step;
+        }
         const ScrollSeen seen = SeeScroll(looked.Rows(), next.data());
-        ASSERT_EQ(seen.rows, shift) << step;
+        ASSERT_EQ(seen.rows, told ? 0 : shift) << step;
         looked.Take(next.data(), seen);
         ASSERT_EQ(std::memcmp(looked.Rows(), next.data(), next.size()), 0) << step;
         screen = next;
@@ -138,6 +143,23 @@ TEST(LookedScreen, IsTheScreenAfterEveryTake) {
     const Screen cleared = Lines(0, 0);
     looked.Take(cleared.data(), SeeScroll(looked.Rows(), cleared.data()));
     EXPECT_EQ(std::memcmp(looked.Rows(), cleared.data(), cleared.size()), 0);
+}
+
+// Told of every scroll, the look moves up with the screen through its room, and has only the
+// rows that came in at the bottom to take.
+TEST(LookedScreen, MovedUpWithTheScreenKeepsItsRows) {
+    LookedScreen looked;
+    int first = 0;
+    looked.Take(Lines(first).data(), {});
+    for (int step = 0; step < 300; ++step) {
+        const int shift = step % 7 == 6 ? 3 : 1;
+        first += shift;
+        const Screen next = Lines(first);
+        looked.MoveUp(shift);
+        const int kept = 25 - 1 - shift;
+        ASSERT_EQ(std::memcmp(looked.Rows(), next.data(), kept * kRowBytes), 0) << step;
+        std::memcpy(looked.Rows() + kept * kRowBytes, next.data() + kept * kRowBytes, (25 - kept) * kRowBytes);
+    }
 }
 
 std::vector<uint8_t> Row(const std::string& text, uint8_t attribute, uint8_t fill) {

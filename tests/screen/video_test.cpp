@@ -1,6 +1,8 @@
 // The video BIOS as a program calls it, read back from the adapter's memory; the speaker's ports.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "pc/cpu.h"
 #include "pc/machine.h"
 #include "pc/ports.h"
@@ -133,6 +135,57 @@ TEST(VideoBios, TeletypeScrollsInTheAttributeAtTheCursor) {
     Int10(0x0E0A);  // a line feed on the last row scrolls
     EXPECT_EQ(Attr(0, 24), 0x1E);
     EXPECT_EQ(Attr(79, 24), 0x1E);
+}
+
+// The rows a move takes off the top of the shown screen are told before they go, with the rest
+// of the screen moving up under them; a window, a part of the width, a move down, a clear or a
+// buffer not shown tells nothing.
+struct Told {
+    int rows;
+    uint8_t topBefore;
+};
+std::vector<Told> told;
+void NoteRowsLeaving(const uint8_t* screen, int rows) { told.push_back({rows, screen[0]}); }
+
+TEST(VideoMemory, RowsLeavingTheTopAreToldBeforeTheyGo) {
+    const struct {
+        const char* what;
+        void (*act)();
+        int rows;  // 0: nothing told
+    } cases[] = {
+        {"the whole screen a row up", [] { Int10(0x0601, 0x0700, 0x0000, 0x184F); }, 1},
+        {"the whole screen three rows up", [] { Int10(0x0603, 0x0700, 0x0000, 0x184F); }, 3},
+        {"a line feed on the last row", [] { Int10(0x0200, 0, 0, 0x1800), Int10(0x0E0A); }, 1},
+        {"a window below the top", [] { Int10(0x0601, 0x0700, 0x0100, 0x184F); }, 0},
+        {"a window above the bottom", [] { Int10(0x0601, 0x0700, 0x0000, 0x174F); }, 0},
+        {"part of the width", [] { Int10(0x0601, 0x0700, 0x0000, 0x184E); }, 0},
+        {"down", [] { Int10(0x0701, 0x0700, 0x0000, 0x184F); }, 0},
+        {"a clear", [] { Int10(0x0600, 0x0700, 0x0000, 0x184F); }, 0},
+        {"a buffer not shown", [] { pc::video::MoveRows(pc::video::Memory(0xB000), 0, 1, 24); }, 0},
+        {"a block move of the shown rows", [] { pc::video::MoveRows(pc::video::Memory(0xB800), 0, 2, 23); }, 2},
+    };
+    for (const auto& c : cases) {
+        pc::PowerOn({.virtualClock = true});
+        for (int row = 0; row < 25; ++row) {
+            Int10(0x0200, 0, 0, static_cast<uint16_t>(row << 8));
+            Int10(static_cast<uint16_t>(0x0900 | ('a' + row)), 0x0007, 80);
+        }
+        told.clear();
+        pc::video::SetRowsLeavingWatcher(NoteRowsLeaving);
+        c.act();
+        if (c.rows == 0) {
+            EXPECT_TRUE(told.empty()) << c.what;
+        } else {
+            ASSERT_EQ(told.size(), 1u) << c.what;
+            EXPECT_EQ(told[0].rows, c.rows) << c.what;
+            EXPECT_EQ(told[0].topBefore, 'a') << c.what;
+            EXPECT_EQ(Char(0, 0), 'a' + c.rows) << c.what;
+        }
+    }
+    pc::PowerOn({.virtualClock = true});  // and a power-on forgets the watcher
+    told.clear();
+    Int10(0x0601, 0x0700, 0x0000, 0x184F);
+    EXPECT_TRUE(told.empty());
 }
 
 TEST(VideoBios, WritesGoToTheShownBuffer) {
