@@ -1,6 +1,5 @@
 #include "host/present_scrollback.h"
 
-#include <bit>
 #include <cstring>
 
 namespace host {
@@ -10,23 +9,6 @@ constexpr int kRows = pc::video::kRows;
 constexpr int kColumns = pc::video::kColumns;
 
 const uint8_t* RowAt(const uint8_t* buffer, int row0) { return buffer + row0 * kRowBytes; }
-
-// Four cells as one word, the first cell in the low bytes: its character, then its attribute.
-uint64_t FourCells(const uint8_t* cells) {
-    uint64_t word;
-    std::memcpy(&word, cells, sizeof word);
-    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-    return word;
-}
-
-// The cells up to the trailing blanks in `fill`, four at a time while they are blanks.
-int LengthBeforeBlanks(const uint8_t* row, uint8_t fill) {
-    const uint64_t blanks = 0x0001000100010001ull * static_cast<uint64_t>(' ' | fill << 8);
-    int length = kColumns;
-    while (length >= 4 && FourCells(row + (length - 4) * 2) == blanks) length -= 4;
-    while (length > 0 && row[(length - 1) * 2] == ' ' && row[(length - 1) * 2 + 1] == fill) --length;
-    return length;
-}
 
 bool BlankRow(const uint8_t* row) {
     for (int c = 0; c < kColumns; ++c)
@@ -99,39 +81,14 @@ void LookedScreen::MoveUp(int rows) {
 
 void Scrollback::Add(const uint8_t* row) {
     if (capacity_ == 0) return;
-    // Room for the longest row, its length and fill, 80 characters and 80 runs of one cell.
-    constexpr size_t kLongest = 2 + kColumns * 3;
-    if (end_ % kBlockBytes + kLongest > kBlockBytes) end_ += kBlockBytes - end_ % kBlockBytes;  // the next block
-    if (end_ / kBlockBytes - firstBlock_ == blocks_.size())
-        blocks_.push_back(std::make_unique_for_overwrite<uint8_t[]>(kBlockBytes));
-    uint8_t* const start = blocks_.back().get() + end_ % kBlockBytes;
-    const uint8_t fill = row[kRowBytes - 1];
-    const int length = LengthBeforeBlanks(row, fill);
-    uint8_t* out = start;
-    *out++ = static_cast<uint8_t>(length);
-    *out++ = fill;
-    // The characters, four cells at a time; those written past the length are written over next.
-    for (int c = 0; c < length; c += 4) {
-        uint64_t word = FourCells(row + c * 2) & 0x00FF00FF00FF00FFull;
-        word = (word | word >> 8) & 0x0000FFFF0000FFFFull;
-        word |= word >> 16;
-        out[c] = static_cast<uint8_t>(word), out[c + 1] = static_cast<uint8_t>(word >> 8);
-        out[c + 2] = static_cast<uint8_t>(word >> 16), out[c + 3] = static_cast<uint8_t>(word >> 24);
-    }
-    out += length;
-    for (int c = 0; c < length;) {
-        const uint8_t attribute = row[c * 2 + 1];
-        int run = 1;
-        while (c + run < length && row[(c + run) * 2 + 1] == attribute) ++run;
-        *out++ = static_cast<uint8_t>(run);
-        *out++ = attribute;
-        c += run;
-    }
-    starts_.push_back(end_);
-    end_ += static_cast<uint64_t>(out - start);
-    if (starts_.size() <= capacity_) return;
-    starts_.pop_front();
-    for (; firstBlock_ < starts_.front() / kBlockBytes; ++firstBlock_) blocks_.pop_front();
+    if (end_ % kBlockBytes + kPackedRowRoom > kBlockBytes) end_ += kBlockBytes - end_ % kBlockBytes;  // the next block
+    if (end_ % kBlockBytes == 0) blocks_.push_back(std::make_unique_for_overwrite<uint8_t[]>(kBlockBytes));
+    const uint64_t start = end_;
+    end_ += PackRow(row, blocks_.back().get() + end_ % kBlockBytes);
+    if (starts_.size() < capacity_) return starts_.push_back(start);
+    starts_[oldest_] = start;
+    oldest_ = oldest_ + 1 == capacity_ ? 0 : oldest_ + 1;
+    for (; firstBlock_ < starts_[oldest_] / kBlockBytes; ++firstBlock_) blocks_.pop_front();
 }
 
 const uint8_t* Scrollback::At(uint64_t position) const {
@@ -139,17 +96,8 @@ const uint8_t* Scrollback::At(uint64_t position) const {
 }
 
 void Scrollback::Read(size_t index, uint8_t* row) const {
-    const uint8_t* at = At(starts_[index]);
-    const int length = *at++;
-    const uint8_t fill = *at++;
-    for (int c = 0; c < length; ++c) row[c * 2] = *at++;
-    for (int c = 0; c < length;) {
-        const int run = *at++;
-        const uint8_t attribute = *at++;
-        for (int i = 0; i < run; ++i) row[(c + i) * 2 + 1] = attribute;
-        c += run;
-    }
-    for (int c = length; c < kColumns; ++c) row[c * 2] = ' ', row[c * 2 + 1] = fill;
+    const size_t ring = oldest_ + index;
+    UnpackRow(At(starts_[ring < starts_.size() ? ring : ring - starts_.size()]), row);
 }
 
 }  // namespace host

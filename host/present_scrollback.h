@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <vector>
 
+#include "host/present_row_pack.h"
 #include "pc/video.h"
 
 namespace host {
-
-constexpr size_t kRowBytes = pc::video::kColumns * 2;  // one row of cells: character, attribute
 
 // How many rows the screen moved up from text buffer `before` to `after`: the smallest shift
 // under which the rows still on the screen are the same rows, leaving out the bottom two (the
@@ -48,7 +48,8 @@ private:
 
 class Scrollback {
 public:
-    explicit Scrollback(size_t capacity = 0) : capacity_(capacity) {}
+    // The room for every row's start is taken at once: its pages are only touched as rows come.
+    explicit Scrollback(size_t capacity = 0) : capacity_(capacity) { starts_.reserve(capacity); }
     // Keeps a row of kRowBytes; the oldest goes once `capacity` are kept.
     void Add(const uint8_t* row);
     size_t Size() const { return starts_.size(); }
@@ -57,15 +58,15 @@ public:
     void Read(size_t index, uint8_t* row) const;
 
 private:
-    // A row is kept short: its cells up to the trailing blanks, the characters, then the
-    // attributes as runs (count, attribute), and the blanks' attribute. Rows are written into
-    // blocks, never across two, and a block goes once all its rows have: no bytes move, and
-    // little more is held than the rows kept.
+    // A row is kept packed (PackRow). Rows are written into blocks, never across two, and a
+    // block goes once all its rows have: no bytes move, and little more is held than the rows kept.
     static constexpr size_t kBlockBytes = 16 * 1024;
     const uint8_t* At(uint64_t position) const;
     size_t capacity_;
     std::deque<std::unique_ptr<uint8_t[]>> blocks_;
-    std::deque<uint64_t> starts_;  // where each row begins, counted over every block ever used
+    // Where each row begins, counted over every block ever used: a ring once `capacity_` are kept.
+    std::vector<uint64_t> starts_;
+    size_t oldest_ = 0;  // the index in starts_ of the oldest row
     uint64_t end_ = 0;  // where the next row goes
     uint64_t firstBlock_ = 0;  // the number of blocks_.front()
 };

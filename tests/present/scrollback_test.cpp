@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "host/present_row_pack.h"
 #include "host/settings.h"
 
 namespace host {
@@ -208,6 +210,86 @@ TEST(Scrollback, KeepsTheLastRowsWhileRowsGoOut) {
             kept.Read(k, out.data());
             ASSERT_EQ(out, added[added.size() - size + k]) << "row " << k << " after " << i;
         }
+    }
+}
+
+// A row's packed bytes, by both ways of packing: the format kept is exactly this.
+TEST(PackRow, GivesLengthFillCharactersThenRunsOfAttributes) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> row, packed;
+    };
+    std::vector<uint8_t> edgeRuns = Row(std::string(80, 'x'), 0x10, 0x10);  // runs of 63, 1, 16 cells
+    for (int c = 0; c < 80; ++c) edgeRuns[c * 2 + 1] = c < 63 ? 0x1E : c == 63 ? 0x2F : 0x70;
+    std::vector<uint8_t> edgePacked = {80, 0x70};
+    edgePacked.insert(edgePacked.end(), 80, 'x');
+    edgePacked.insert(edgePacked.end(), {63, 0x1E, 1, 0x2F, 16, 0x70});
+    for (const Case& c : {
+             Case{"text, then blanks in the fill",
+                  Row("abc", 0x1E, 0x07),
+                  {3, 0x07, 'a', 'b', 'c', 1, 0x1E, 1, 0x1F, 1, 0x1E}},
+             Case{"a blank row", Row("", 0x07, 0x40), {0, 0x40}},
+             Case{"blanks in another colour before the fill",
+                  Row("  ", 0x0C, 0x00),
+                  {2, 0x00, ' ', ' ', 1, 0x0C, 1, 0x0D}},
+             Case{"runs ending at the 64th cell and after it", edgeRuns, edgePacked},
+         }) {
+        std::array<uint8_t, kPackedRowRoom> out{};
+        for (auto pack : {PackRow, PackRowCellByCell}) {
+            const size_t size = pack(c.row.data(), out.data());
+            EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + size), c.packed) << c.what;
+        }
+    }
+}
+
+// A row of random characters on runs of `run` cells of an attribute (the first one shorter), then
+// blanks: some in `fill`, the last cell's attribute, up to three before them in another; or, in a
+// quarter of the rows, no blank at all.
+std::vector<uint8_t> RandomRow(std::mt19937& random, int run, uint8_t fill) {
+    std::vector<uint8_t> row(kRowBytes);
+    const bool noBlank = random() % 4 == 0;
+    const int blanks = noBlank ? 0 : static_cast<int>(random() % 81);
+    const int otherBlanks = noBlank ? 0 : static_cast<int>(random() % 4);
+    const int offset = static_cast<int>(random() % run);  // where the first whole run begins
+    uint8_t attribute = static_cast<uint8_t>(random());
+    for (int c = 0; c < 80; ++c) {
+        if (c % run == offset) attribute += static_cast<uint8_t>(1 + random() % 255);  // a new one
+        const uint8_t character = static_cast<uint8_t>(random());
+        row[c * 2] = noBlank && character == ' ' ? '!' : character;
+        row[c * 2 + 1] = attribute;
+    }
+    for (int c = std::max(0, 80 - blanks - otherBlanks); c < 80; ++c)
+        row[c * 2] = ' ', row[c * 2 + 1] = c < 80 - blanks ? fill ^ 0x01 : fill;
+    row[kRowBytes - 1] = fill;
+    return row;
+}
+
+// Rows of every run length and tail, over many blocks and past the capacity: each comes back as
+// it went in, and both ways of packing give the same bytes.
+TEST(Scrollback, GivesBackEveryRowAsItWasAdded) {
+    constexpr size_t kKept = 1000;
+    constexpr int kAdded = 6000;
+    std::mt19937 random(18);
+    Scrollback kept(kKept);
+    std::vector<std::vector<uint8_t>> added;
+    std::vector<uint8_t> out(kRowBytes);
+    std::array<uint8_t, kPackedRowRoom> fast{}, plain{};
+    const uint8_t fills[] = {0x00, 0x07, 0x70, 0x4F};
+    for (int i = 0; i < kAdded; ++i) {
+        added.push_back(RandomRow(random, 1 + i % 80, fills[i / 80 % 4]));
+        if (i % 97 == 0) added.back() = Row("", 0x07, fills[i % 4]);  // all blank
+        const uint8_t* row = added.back().data();
+        const size_t size = PackRow(row, fast.data());
+        ASSERT_EQ(PackRowCellByCell(row, plain.data()), size) << i;
+        ASSERT_EQ(std::memcmp(fast.data(), plain.data(), size), 0) << i;
+        kept.Add(row);
+        kept.Read(kept.Size() - 1, out.data());
+        ASSERT_EQ(out, added.back()) << i;
+    }
+    ASSERT_EQ(kept.Size(), kKept);
+    for (size_t k = 0; k < kKept; ++k) {
+        kept.Read(k, out.data());
+        ASSERT_EQ(out, added[kAdded - kKept + k]) << k;
     }
 }
 
