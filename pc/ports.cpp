@@ -1,6 +1,8 @@
 #include "pc/ports.h"
 
 #include <array>
+#include <utility>
+#include <vector>
 
 #include "pc/cpu.h"
 
@@ -12,6 +14,9 @@ struct Mapping {
     uint16_t base = 0;
 };
 std::array<Mapping, 0x10000> bus;
+// What has been mapped since the bus was last cleared, so that clearing it touches those entries
+// alone: the table is 1 MiB, of which the pages where no device sits are never made resident.
+std::vector<std::pair<uint16_t, uint16_t>> mapped;
 PortTrace trace;
 
 // A program that reads one register over and over and gets the same value each time is waiting
@@ -54,12 +59,14 @@ void outb(uint16_t port, uint8_t value) {
 
 void MapPorts(uint16_t base, uint16_t count, PortDevice* device) {
     for (uint32_t p = base; p < static_cast<uint32_t>(base) + count && p < bus.size(); ++p) bus[p] = {device, base};
+    if (device) mapped.emplace_back(base, count);
 }
 
 void UnmapPorts(uint16_t base, uint16_t count) { MapPorts(base, count, nullptr); }
 
 void UnmapAllPorts() {
-    bus.fill({});
+    for (const auto& [base, count] : mapped) UnmapPorts(base, count);
+    mapped.clear();
     unchangedReads = 0;
 }
 

@@ -143,6 +143,24 @@ TEST_P(PicTest, SpecificEoiEndsTheNamedLevel) {
 
 TEST_P(PicTest, UnmappedPortReadsFF) { EXPECT_EQ(pc::inb(0x2E8), 0xFF); }
 
+// A card fitted for one run is gone at the next power-on; the PC's own chips are there again.
+TEST(PortBus, PowerOnTakesOutWhatWasMapped) {
+    struct Card final : pc::PortDevice {
+        uint8_t In(uint16_t offset) override { return static_cast<uint8_t>(0x40 + offset); }
+        void Out(uint16_t, uint8_t) override {}
+    } card;
+    pc::PowerOn({.virtualClock = true});
+    pc::MapPorts(0x2E8, 4, &card);
+    pc::MapPorts(0xFFFE, 4, &card);  // running off the top of the bus
+    EXPECT_EQ(pc::inb(0x2EB), 0x43);
+    EXPECT_EQ(pc::inb(0xFFFF), 0x41);
+    pc::PowerOn({.virtualClock = true});
+    EXPECT_EQ(pc::inb(0x2EB), 0xFF);
+    EXPECT_EQ(pc::inb(0xFFFF), 0xFF);
+    pc::outb(pc::pic::kDataPort, 0x5A);  // the PIC's mask register answers as before
+    EXPECT_EQ(pc::inb(pc::pic::kDataPort), 0x5A);
+}
+
 INSTANTIATE_TEST_SUITE_P(Clocks, PicTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "VirtualClock" : "RealClock"; });
 
