@@ -184,6 +184,9 @@ public:
         meta(stdscr, TRUE);
         leaveok(stdscr, FALSE);
         idlok(stdscr, TRUE);  // a scrolling host moves lines: let curses scroll rather than redraw
+        // Keys are read by the presenter, not by curses: a refresh neither polls for them line by
+        // line (a system call each, and a write for what came before) nor stops short for them.
+        typeahead(-1);
         mouse_ = pc::CurrentConfig().mouse;
         ChooseLooks();
         ArmCrashReset(CrashReset(GiveBackModes()), startModes);
