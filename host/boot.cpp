@@ -140,8 +140,23 @@ void DisarmCrashReset() {
 
 void WatchFd(int fd) { watched.push_back(fd); }
 void UnwatchFd(int fd) { std::erase(watched, fd); }
-const std::vector<int>& WatchedFds() { return watched; }
 bool TakeFdReady(int fd) { return std::erase(readyFds, fd) > 0; }
+
+void PollWithWatched(std::vector<pollfd> fds, int timeoutMs) {
+    const size_t firstWatched = fds.size();
+    for (int fd : watched) fds.push_back({fd, POLLIN, 0});
+    if (poll(fds.data(), fds.size(), timeoutMs) <= 0) return;
+    for (size_t i = firstWatched; i < fds.size(); ++i)
+        if (fds[i].revents & (POLLIN | POLLHUP) && !std::count(readyFds.begin(), readyFds.end(), fds[i].fd))
+            readyFds.push_back(fds[i].fd);
+}
+
+bool TerminalReads::Due(uint64_t nowUs) {
+    if (pc::IdleWaits() != waitsSeen_) waitsSeen_ = pc::IdleWaits(), sinceUs_ = nowUs;
+    if (!TakeFdReady(STDIN_FILENO) && nowUs < sinceUs_ + busyIntervalUs_) return false;
+    sinceUs_ = nowUs;
+    return true;
+}
 
 int RunProgram(Program program, int argc, char** argv, const std::function<void()>& body) {
     const Settings settings = ReadSettings();
@@ -190,12 +205,7 @@ int RunProgram(Program program, int argc, char** argv, const std::function<void(
             const short events = static_cast<short>((wanted ? POLLIN : 0) | (line->OutputPending() ? POLLOUT : 0));
             if (events) fds.push_back({line->Fd(), events, 0});
         }
-        const size_t firstWatched = fds.size();
-        for (int fd : WatchedFds()) fds.push_back({fd, POLLIN, 0});
-        if (poll(fds.data(), fds.size(), timeoutMs) <= 0) return;
-        for (size_t i = firstWatched; i < fds.size(); ++i)
-            if (fds[i].revents & (POLLIN | POLLHUP) && !std::count(readyFds.begin(), readyFds.end(), fds[i].fd))
-                readyFds.push_back(fds[i].fd);
+        PollWithWatched(std::move(fds), timeoutMs);
     });
 
     int status = 0;

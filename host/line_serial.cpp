@@ -10,12 +10,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pc/clock.h"
+
 namespace host {
 namespace {
 
 // The modem lines are asked for at most this often: an ioctl at every touch of the PC would cost
 // more than the lines change.
 constexpr uint64_t kModemPollUs = 10'000;
+constexpr uint64_t kModemWatchUs = 50'000;
 
 uint64_t RealNowUs() {
     return static_cast<uint64_t>(
@@ -72,6 +75,7 @@ void SerialDeviceLine::ReadModemLines() {
 
 bool SerialDeviceLine::Poll() {
     bool moved = FdLine::Poll();
+    modemWatchDueUs_ = pc::clock::NowUs() + kModemWatchUs;
     const uint64_t now = RealNowUs();
     if (now >= nextModemReadUs_) {
         nextModemReadUs_ = now + kModemPollUs;

@@ -19,6 +19,9 @@ public:
     ~SerialDeviceLine() override;
 
     bool Poll() override;
+    // An idle PC still wakes this often to read the modem lines, which no descriptor tells of: a
+    // carrier lost or CTS given back shows within a few tens of milliseconds.
+    uint64_t NextDueUs() const override { return modemWatchDueUs_; }
     void SetFormat(const pc::LineFormat& format) override;
     void SetModemControl(bool dtr, bool rts) override;  // a modem hangs up by itself
     bool Cts() const override { return ModemBit(kCts); }
@@ -38,6 +41,7 @@ private:
     bool outputsMoved_ = false;
     int modemLines_ = kCts | kDsr | kDcd;
     uint64_t nextModemReadUs_ = 0;
+    uint64_t modemWatchDueUs_ = 0;  // on the PC's clock
 };
 
 // The termios speed nearest to `bitsPerSecond` (the lower one on a tie).

@@ -3,6 +3,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <string_view>
@@ -65,10 +66,7 @@ public:
         bool delivered = Feed();
         // Our own bell, paced; the host's bytes never reach the terminal as controls.
         if (bells_.Ring(pc::speaker::BellCount(), nowUs)) WriteFully(STDOUT_FILENO, "\a");
-        if (TakeFdReady(STDIN_FILENO) || nowUs >= lastReadUs_ + kReadIntervalUs) {
-            lastReadUs_ = nowUs;
-            delivered = Read(nowUs) || delivered;
-        }
+        if (terminalReads_.Due(nowUs)) delivered = Read(nowUs) || delivered;
         if (input_.NextDueUs() <= nowUs) {
             input_.Expire(nowUs, events_);
             delivered = Take() || delivered;
@@ -77,7 +75,8 @@ public:
             nextStatusUs_ = nowUs + kStatusIntervalUs;
             const StatusInfo info = status_();
             const bool carrier = info.carrier;
-            if (carrier_ && !carrier && !info.tellsHangUp) WriteFully(STDOUT_FILENO, std::string("\n") + kConnectionClosedNotice + "\n");
+            if (carrier_ && !carrier && !info.tellsHangUp)
+                WriteFully(STDOUT_FILENO, std::string("\n") + kConnectionClosedNotice + "\n");
             carrier_ = carrier;
         }
         return delivered;
@@ -86,7 +85,7 @@ public:
     uint64_t NextDueUs() const override {
         if (suspended_) return UINT64_MAX;
         if (!keys_.Empty() && pc::keyboard::Room() > 0) return 0;
-        return input_.NextDueUs();
+        return std::min(input_.NextDueUs(), status_ ? nextStatusUs_ : UINT64_MAX);
     }
 
 private:
@@ -125,7 +124,7 @@ private:
     std::vector<InputEvent> events_;
     KeyQueue keys_;
     BellPacer bells_;
-    uint64_t lastReadUs_ = 0;
+    TerminalReads terminalReads_{kReadIntervalUs};
     uint64_t nextStatusUs_ = 0;
 };
 

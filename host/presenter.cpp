@@ -241,10 +241,7 @@ public:
         if (bells_.Ring(pc::speaker::BellCount(), nowUs)) beep();
         if (nowUs >= nextPollUs_) {
             nextPollUs_ = nowUs + kPollIntervalUs;
-            if (TakeFdReady(STDIN_FILENO) || nowUs >= lastReadUs_ + kBusyReadIntervalUs) {
-                lastReadUs_ = nowUs;
-                delivered = ReadTerminal(nowUs) || delivered;
-            }
+            if (terminalReads_.Due(nowUs)) delivered = ReadTerminal(nowUs) || delivered;
             if (TakeWindowChange()) Resize();
             LookAtScreen(nowUs);
             if (nowUs >= nextStatusUs_ && status_) {
@@ -275,8 +272,7 @@ public:
     uint64_t NextDueUs() const override {
         if (suspended_) return UINT64_MAX;
         if (!keys_.Empty() && pc::keyboard::Room() > 0) return 0;
-        uint64_t due = input_.NextDueUs();
-        due = std::min(due, pointer_.NextDueUs());
+        uint64_t due = std::min({input_.NextDueUs(), pointer_.NextDueUs(), status_ ? nextStatusUs_ : UINT64_MAX});
         if (dirty_ || fullRedraw_) due = std::min(due, DrawDueUs());
         return due;
     }
@@ -669,7 +665,7 @@ private:
     uint64_t frameIntervalUs_ = kFrameIntervalUs;
     uint64_t nextPollUs_ = 0;
     uint64_t workAtLastLook_ = 0;  // the program's work count at the last look at video memory
-    uint64_t lastReadUs_ = 0;
+    TerminalReads terminalReads_{kBusyReadIntervalUs};
     uint64_t nextStatusUs_ = 0;
 };
 

@@ -50,7 +50,7 @@ constexpr unsigned kIdleStreak = 32;
 // The longest idle wait. Keys, host bytes and signals end it at once through their descriptors,
 // and every device with something timed to do says when (NextDueUs), so it bounds only how often
 // an idle program wakes: each wake-up costs the host a context switch.
-constexpr uint64_t kMaxIdleWaitUs = 50000;
+constexpr uint64_t kMaxIdleWaitUs = 250'000;
 
 std::array<IsrEntry, 256> vectors{};
 std::vector<Device*> devices;

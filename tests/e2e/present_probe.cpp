@@ -68,11 +68,7 @@ int main(int argc, char** argv) {
     config.monochrome = video && std::strcmp(video, "mono") == 0;
     pc::PowerOn(config);
     pc::SetStdOutSink([](std::string_view t) { std::fwrite(t.data(), 1, t.size(), stdout), std::fflush(stdout); });
-    pc::SetIdleWaiter([](int timeoutMs) {
-        std::vector<pollfd> fds;
-        for (int fd : host::WatchedFds()) fds.push_back({fd, POLLIN, 0});
-        poll(fds.data(), fds.size(), timeoutMs);
-    });
+    pc::SetIdleWaiter([](int timeoutMs) { host::PollWithWatched({}, timeoutMs); });
     pc::StdOutWrite("probe in line mode\n");
     host::ArmPresenter(argc, argv, {}, [](std::string_view t) { std::fwrite(t.data(), 1, t.size(), stdout); });
 

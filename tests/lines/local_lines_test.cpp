@@ -128,6 +128,23 @@ struct PtyModem {
     }
 };
 
+// Nothing tells of a change on the modem lines but a look: an idle PC still looks every 50 ms,
+// where an exec: or network line lets it sleep until a descriptor wakes it.
+TEST(SerialDeviceLine, AnIdlePcStillLooksAtTheModemLines) {
+    pc::clock::UseVirtual(true);
+    pc::clock::AdvanceTo(1'000'000);
+    PtyModem modem;
+    auto line = Open(modem.device);
+    ASSERT_TRUE(line);
+    line->Poll();
+    EXPECT_EQ(line->NextDueUs(), 1'050'000u);
+    pc::clock::AdvanceBy(50'000);
+    line->Poll();
+    EXPECT_EQ(line->NextDueUs(), 1'100'000u);
+    EXPECT_EQ(Open("exec:sleep 1")->NextDueUs(), UINT64_MAX);
+    pc::clock::UseVirtual(false);
+}
+
 TEST(SerialDeviceLine, BytesCrossAPtyBothWays) {
     for (const char* prefix : {"", "serial:"}) {
         SCOPED_TRACE(prefix);
