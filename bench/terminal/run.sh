@@ -66,9 +66,9 @@ timed() {
 # The host: a second's wait, then the whole stream at once.
 sending() { printf 'sleep 1; date +%%s.%%N >%q; cat %q; exec sleep 3600' "$work/start" "$1"; }
 
-# cat and RiloCommF take turns, a few rounds, so that each ratio compares two runs of the same
-# minutes on a machine whose load comes and goes; the median round is the figure.
-rounds=${RILO_BENCH_ROUNDS:-3}
+# cat and RiloCommF take turns, five rounds (RILO_BENCH_ROUNDS), so that each ratio compares two
+# runs of the same minutes on a machine whose load comes and goes; the median round is the figure.
+rounds=${RILO_BENCH_ROUNDS:-5}
 host="RILO_COM1=exec:$(printf '%q' "$(sending "$work/stream.bin")")"
 # The same host reached over TCP, as a board is: on a socket, not a pty.
 tcp_host() {
