@@ -267,7 +267,8 @@ void EmitByte(uint8_t b) {
         if (r.Reverse) std::swap(r.Foreground, r.Background);
         r.AttributesChanged = false;
     }
-    SetColours(r.Foreground, r.Background);
+    SetForeground(r.Foreground);
+    SetBackground(r.Background);
     switch (b) {
     case 7: Bell(); break;
     case 8: Backspace(); break;

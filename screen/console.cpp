@@ -263,10 +263,6 @@ void SetForeground(int colour) {
 }
 
 void SetBackground(int colour) { attribute = static_cast<uint8_t>((attribute & 0x8F) | ((colour & 0x07) << 4)); }
-void SetColours(int foreground, int background) {
-    attribute =
-        static_cast<uint8_t>((foreground & 0x0F) | (foreground >= 16 ? kBlink : 0) | ((background & 0x07) << 4));
-}
 
 void RestoreStartColours() { attribute = startAttribute; }
 uint8_t TextAttribute() { return attribute; }

@@ -20,8 +20,6 @@ int CursorColumn();
 int CursorRow();
 void SetForeground(int colour);
 void SetBackground(int colour);
-// Both at once: the attribute they make together, in one store.
-void SetColours(int foreground, int background);
 void RestoreStartColours();
 uint8_t TextAttribute();
 

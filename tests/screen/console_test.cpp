@@ -31,21 +31,6 @@ TEST_F(Console, WritesWrapPastColumn80AndScrollBlankInTheCurrentAttribute) {
     EXPECT_EQ(Cursor(), (Position{2, 25}));
 }
 
-// Both colours at once make the attribute the two calls make one after the other, whatever it was.
-TEST_F(Console, ColoursTogetherAsEachInTurn) {
-    for (const uint8_t before : {0x00, 0x07, 0x8F, 0xFF})
-        for (int foreground = 0; foreground < 32; ++foreground)
-            for (int background = 0; background < 16; ++background) {
-                SetColours((before & 0x0F) | (before & 0x80 ? 16 : 0), before >> 4 & 7);  // to begin from
-                SetForeground(foreground);
-                SetBackground(background);
-                const uint8_t inTurn = TextAttribute();
-                SetColours((before & 0x0F) | (before & 0x80 ? 16 : 0), before >> 4 & 7);
-                SetColours(foreground, background);
-                ASSERT_EQ(TextAttribute(), inTurn) << foreground << " on " << background;
-            }
-}
-
 TEST_F(Console, ControlBytes) {
     const struct {
         const char* text;
