@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/boot.h"
+#include "host/run/run.h"
 #include "maint/rilomain.h"
 #include "pc/program.h"
 

@@ -1,4 +1,4 @@
-#include "host/line_capture.h"
+#include "host/lines/capture.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "host/boot.h"
+#include "host/os/wait.h"
 
 namespace host {
 namespace {

@@ -1,4 +1,4 @@
-#include "host/line_exec.h"
+#include "host/lines/exec.h"
 
 #include <pty.h>
 #include <signal.h>

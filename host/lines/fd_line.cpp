@@ -1,4 +1,4 @@
-#include "host/line_fd.h"
+#include "host/lines/fd_line.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "host/line_read_ahead.h"
+#include "host/lines/read_ahead.h"
 #include "pc/byte_ring.h"
 #include "pc/serial_line.h"
 

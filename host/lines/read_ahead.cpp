@@ -1,4 +1,4 @@
-#include "host/line_read_ahead.h"
+#include "host/lines/read_ahead.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "host/line_serial.h"
+#include "host/lines/serial_device.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>

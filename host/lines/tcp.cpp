@@ -1,4 +1,4 @@
-#include "host/line_tcp.h"
+#include "host/lines/tcp.h"
 
 #include <netdb.h>
 #include <netinet/in.h>

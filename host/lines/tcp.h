@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "host/line_fd.h"
+#include "host/lines/fd_line.h"
 
 namespace host {
 

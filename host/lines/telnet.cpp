@@ -1,10 +1,10 @@
-#include "host/line_telnet.h"
+#include "host/lines/telnet.h"
 
 #include <libtelnet.h>
 
 #include <cstring>
 
-#include "host/line_tcp.h"
+#include "host/lines/tcp.h"
 #include "pc/video.h"
 
 namespace host {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "host/line_fd.h"
+#include "host/lines/fd_line.h"
 
 struct telnet_t;
 union telnet_event_t;

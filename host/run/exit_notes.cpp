@@ -1,6 +1,6 @@
-#include "host/exit_notes.h"
+#include "host/run/exit_notes.h"
 
-#include "host/line_modem.h"
+#include "host/modem/modem_line.h"
 
 namespace host {
 

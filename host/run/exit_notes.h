@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "host/lines.h"
+#include "host/run/line_set.h"
 #include "pc/dos_env.h"
 
 namespace host {

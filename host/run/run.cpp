@@ -1,4 +1,4 @@
-#include "host/boot.h"
+#include "host/run/run.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -14,12 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "host/exit_notes.h"
-#include "host/line_capture.h"
-#include "host/lines.h"
-#include "host/plain_text.h"
-#include "host/present_boot.h"
-#include "host/presenter.h"
+#include "host/os/signals.h"
+#include "host/os/wait.h"
+#include "host/run/exit_notes.h"
+#include "host/lines/capture.h"
+#include "host/run/line_set.h"
+#include "host/text/console_lines.h"
+#include "host/run/session.h"
+#include "host/view/curses/curses_view.h"
 #include "host/settings.h"
 #include "pc/cpu.h"
 #include "pc/dos_env.h"
@@ -28,37 +30,6 @@
 
 namespace host {
 namespace {
-
-void OnBreakSignal(int) { pc::RaiseBreak(); }
-
-void InstallSignals() {
-    struct sigaction sa = {};
-    sa.sa_handler = OnBreakSignal;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGHUP, &sa, nullptr);
-    signal(SIGPIPE, SIG_IGN);
-    signal(SIGXFSZ, SIG_IGN);  // a file-size limit fails the write (EFBIG, error 101), not the run
-}
-
-volatile std::sig_atomic_t windowChanged = 0;
-void OnWindowChange(int) { windowChanged = 1; }
-struct sigaction previousWinch = {};
-bool watchingWindow = false;
-
-// What a crash writes and puts back, kept ready: a handler may make async-signal-safe calls only.
-struct termios crashModes;
-char crashReset[1024];
-size_t crashResetLength = 0;
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-
-void OnFatalSignal(int signal) {
-    [[maybe_unused]] ssize_t ignored = ::write(STDOUT_FILENO, crashReset, crashResetLength);
-    tcsetattr(STDIN_FILENO, TCSANOW, &crashModes);
-    ::signal(signal, SIG_DFL);
-    ::raise(signal);  // and goes on dying
-}
 
 // DOS ends lines with CR LF; a Linux terminal, pipe or mail from cron wants LF.
 void WriteLineMode(int fd, std::string_view text) {
@@ -88,75 +59,7 @@ std::unique_ptr<CapturingLine> CaptureSession(LineSet& lines, int argc, char** a
     return capture;
 }
 
-std::vector<int> watched;
-std::vector<int> readyFds;  // watched descriptors the idle wait found readable
-
 }  // namespace
-
-void WriteFully(int fd, std::string_view rest) {
-    while (!rest.empty()) {
-        const ssize_t n = ::write(fd, rest.data(), rest.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        rest.remove_prefix(static_cast<size_t>(n));
-    }
-}
-
-void WatchWindowChanges() {
-    if (watchingWindow) return;
-    // Ours before curses starts, so that curses leaves window changes to the presenter.
-    struct sigaction sa = {};
-    sa.sa_handler = OnWindowChange;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGWINCH, &sa, &previousWinch);
-    watchingWindow = true;
-}
-
-void UnwatchWindowChanges() {
-    if (!watchingWindow) return;
-    sigaction(SIGWINCH, &previousWinch, nullptr);
-    watchingWindow = false;
-}
-
-bool TakeWindowChange() {
-    if (!windowChanged) return false;
-    windowChanged = 0;
-    return true;
-}
-
-void ArmCrashReset(std::string_view reset, const termios& modes) {
-    crashModes = modes;
-    crashResetLength = std::min(reset.size(), sizeof crashReset);
-    std::memcpy(crashReset, reset.data(), crashResetLength);
-    struct sigaction sa = {};
-    sa.sa_handler = OnFatalSignal;
-    sigemptyset(&sa.sa_mask);
-    for (int signal : kFatalSignals) sigaction(signal, &sa, nullptr);
-}
-
-void DisarmCrashReset() {
-    for (int signal : kFatalSignals) ::signal(signal, SIG_DFL);
-}
-
-void WatchFd(int fd) { watched.push_back(fd); }
-void UnwatchFd(int fd) { std::erase(watched, fd); }
-bool TakeFdReady(int fd) { return std::erase(readyFds, fd) > 0; }
-
-void PollWithWatched(std::vector<pollfd> fds, int timeoutMs) {
-    const size_t firstWatched = fds.size();
-    for (int fd : watched) fds.push_back({fd, POLLIN, 0});
-    if (poll(fds.data(), fds.size(), timeoutMs) <= 0) return;
-    for (size_t i = firstWatched; i < fds.size(); ++i)
-        if (fds[i].revents & (POLLIN | POLLHUP) && !std::count(readyFds.begin(), readyFds.end(), fds[i].fd))
-            readyFds.push_back(fds[i].fd);
-}
-
-bool TerminalReads::Due(uint64_t nowUs) {
-    if (pc::IdleWaits() != waitsSeen_) waitsSeen_ = pc::IdleWaits(), sinceUs_ = nowUs;
-    if (!TakeFdReady(STDIN_FILENO) && nowUs < sinceUs_ + busyIntervalUs_) return false;
-    sinceUs_ = nowUs;
-    return true;
-}
 
 int RunProgram(Program program, int argc, char** argv, const std::function<void()>& body) {
     const Settings settings = ReadSettings();

@@ -1,4 +1,4 @@
-#include "host/present_boot.h"
+#include "host/run/session.h"
 
 #include <unistd.h>
 
@@ -6,10 +6,10 @@
 #include <string>
 #include <utility>
 
-#include "host/boot.h"
-#include "host/line_capture.h"
-#include "host/present_plain.h"
-#include "host/presenter.h"
+#include "host/os/wait.h"
+#include "host/lines/capture.h"
+#include "host/view/plain_view.h"
+#include "host/view/curses/curses_view.h"
 #include "pc/cpu.h"
 #include "pc/dos_env.h"
 #include "pc/program.h"

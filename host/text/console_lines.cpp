@@ -1,6 +1,6 @@
-#include "host/plain_text.h"
+#include "host/text/console_lines.h"
 
-#include "host/cp437.h"
+#include "host/text/cp437.h"
 
 namespace host {
 

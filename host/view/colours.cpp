@@ -1,4 +1,4 @@
-#include "host/present_colours.h"
+#include "host/view/colours.h"
 
 #include <array>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "host/present_view.h"
+#include "host/view/fit.h"
 
 #include <sstream>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/terminal_input.h"
+#include "host/view/input_decoder.h"
 #include "pc/video.h"
 
 namespace host {

@@ -1,4 +1,4 @@
-#include "host/present_frame.h"
+#include "host/view/frame.h"
 
 #include <algorithm>
 #include <cstring>

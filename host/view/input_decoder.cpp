@@ -1,10 +1,10 @@
-#include "host/terminal_input.h"
+#include "host/view/input_decoder.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-#include "host/cp437.h"
+#include "host/text/cp437.h"
 #include "pc/keyboard.h"
 
 namespace host {

@@ -1,4 +1,4 @@
-#include "host/present_keys.h"
+#include "host/view/key_queue.h"
 
 #include <poll.h>
 #include <unistd.h>

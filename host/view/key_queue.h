@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "host/terminal_input.h"
+#include "host/view/input_decoder.h"
 #include "pc/keyboard.h"
 
 namespace host {

@@ -1,4 +1,4 @@
-#include "host/present_plain.h"
+#include "host/view/plain_view.h"
 
 #include <termios.h>
 #include <unistd.h>
@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "host/boot.h"
-#include "host/present_keys.h"
-#include "host/terminal_input.h"
+#include "host/os/wait.h"
+#include "host/view/key_queue.h"
+#include "host/view/input_decoder.h"
 #include "pc/cpu.h"
 #include "pc/keyboard.h"
 #include "pc/speaker.h"

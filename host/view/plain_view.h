@@ -2,7 +2,7 @@
 // does not know): the console's text stays plain lines, but keys are read raw as in the full
 // view, so Alt-X leaves and every key reaches the host.
 #pragma once
-#include "host/presenter.h"
+#include "host/view/curses/curses_view.h"
 
 namespace host {
 

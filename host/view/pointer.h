@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "host/terminal_input.h"
+#include "host/view/input_decoder.h"
 
 namespace host {
 

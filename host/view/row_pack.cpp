@@ -1,4 +1,4 @@
-#include "host/present_row_pack.h"
+#include "host/view/row_pack.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

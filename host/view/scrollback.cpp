@@ -1,4 +1,4 @@
-#include "host/present_scrollback.h"
+#include "host/view/scrollback.h"
 
 #include <cstring>
 

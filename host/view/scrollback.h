@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "host/present_row_pack.h"
+#include "host/view/row_pack.h"
 #include "pc/video.h"
 
 namespace host {

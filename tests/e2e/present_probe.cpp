@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "host/boot.h"
-#include "host/present_boot.h"
+#include "host/os/wait.h"
+#include "host/run/session.h"
 #include "pc/clock.h"
 #include "pc/cpu.h"
 #include "pc/machine.h"

@@ -1,4 +1,4 @@
-#include "host/presenter.h"
+#include "host/view/curses/curses_view.h"
 
 #ifndef _XOPEN_SOURCE_EXTENDED
 #define _XOPEN_SOURCE_EXTENDED 1
@@ -24,15 +24,16 @@
 #include <string_view>
 #include <vector>
 
-#include "host/boot.h"
-#include "host/cp437.h"
-#include "host/line_capture.h"
-#include "host/present_colours.h"
-#include "host/present_frame.h"
-#include "host/present_keys.h"
-#include "host/present_pointer.h"
-#include "host/present_scrollback.h"
-#include "host/terminal_input.h"
+#include "host/os/signals.h"
+#include "host/os/wait.h"
+#include "host/text/cp437.h"
+#include "host/lines/capture.h"
+#include "host/view/colours.h"
+#include "host/view/frame.h"
+#include "host/view/key_queue.h"
+#include "host/view/pointer.h"
+#include "host/view/scrollback.h"
+#include "host/view/input_decoder.h"
 #include "pc/clock.h"
 #include "pc/cpu.h"
 #include "pc/keyboard.h"

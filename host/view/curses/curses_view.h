@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "host/present_view.h"
+#include "host/view/fit.h"
 
 namespace host {
 

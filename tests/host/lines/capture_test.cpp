@@ -1,5 +1,5 @@
 // The capture of a session: what the port takes off its line, appended to a file byte for byte.
-#include "host/line_capture.h"
+#include "host/lines/capture.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

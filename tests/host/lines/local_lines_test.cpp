@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "host/line_exec.h"
-#include "host/line_serial.h"
-#include "host/lines.h"
+#include "host/lines/exec.h"
+#include "host/lines/serial_device.h"
+#include "host/run/line_set.h"
 #include "loopback.h"
 #include "pc/clock.h"
 #include "pc/machine.h"

@@ -16,9 +16,9 @@
 
 #include <memory>
 
-#include "host/lines.h"
+#include "host/run/line_set.h"
 #include "pc/serial_line.h"
-#include "tests/hex.h"
+#include "tests/support/hex.h"
 
 namespace rilo_test {
 

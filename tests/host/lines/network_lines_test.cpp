@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-#include "host/lines.h"
+#include "host/run/line_set.h"
 #include "loopback.h"
 #include "pc/cpu.h"
 #include "pc/machine.h"

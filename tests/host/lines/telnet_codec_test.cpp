@@ -1,5 +1,5 @@
 // The telnet codec alone: what reaches the port and what goes on the wire for a given stream.
-#include "host/line_telnet.h"
+#include "host/lines/telnet.h"
 
 #include <gtest/gtest.h>
 

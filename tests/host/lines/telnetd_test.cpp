@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/lines.h"
+#include "host/run/line_set.h"
 #include "loopback.h"
 
 namespace {

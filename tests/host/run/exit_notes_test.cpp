@@ -1,7 +1,7 @@
 // What standard error says after a run, from what the run left behind.
-#include "host/exit_notes.h"
+#include "host/run/exit_notes.h"
 
-#include "host/line_modem.h"
+#include "host/modem/modem_line.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

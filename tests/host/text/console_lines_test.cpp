@@ -1,5 +1,5 @@
 // The console's text as plain lines: nothing a host sends reaches the user's terminal as a control.
-#include "host/plain_text.h"
+#include "host/text/console_lines.h"
 
 #include <gtest/gtest.h>
 

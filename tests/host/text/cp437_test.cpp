@@ -1,7 +1,7 @@
 // The CP437 table both ways: every glyph the PC shows comes back as its code.
 #include <gtest/gtest.h>
 
-#include "host/cp437.h"
+#include "host/text/cp437.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "host/present_frame.h"
+#include "host/view/frame.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "host/present_colours.h"
-#include "host/presenter.h"
+#include "host/view/colours.h"
+#include "host/view/curses/curses_view.h"
 
 namespace host {
 namespace {

@@ -1,5 +1,5 @@
 // Keys waiting for room in the BIOS buffer, and the pace of the user's terminal's bell.
-#include "host/present_keys.h"
+#include "host/view/key_queue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The looks beside the colours: a monochrome adapter's attributes, and the palette answers.
 #include <gtest/gtest.h>
 
-#include "host/present_colours.h"
+#include "host/view/colours.h"
 
 namespace host {
 namespace {

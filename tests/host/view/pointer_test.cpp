@@ -1,4 +1,4 @@
-#include "host/present_pointer.h"
+#include "host/view/pointer.h"
 
 #include <gtest/gtest.h>
 

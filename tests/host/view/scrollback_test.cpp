@@ -1,5 +1,5 @@
 // Rows that leave the PC screen's top: how a scroll is seen in video memory, and how they are kept.
-#include "host/present_scrollback.h"
+#include "host/view/scrollback.h"
 
 #include <stdlib.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/present_row_pack.h"
+#include "host/view/row_pack.h"
 #include "host/settings.h"
 
 namespace host {

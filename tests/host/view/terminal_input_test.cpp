@@ -1,4 +1,4 @@
-#include "host/terminal_input.h"
+#include "host/view/input_decoder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // How the PC's screen fits the user's window: the rows shown, the too-small text, the status
 // line, the mouse reports that land on the PC's screen.
-#include "host/present_view.h"
+#include "host/view/fit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The phonebook's file, and what a dialled number turns into.
-#include "host/phonebook.h"
+#include "host/modem/phonebook.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "host/modem_dial.h"
+#include "host/modem/dial.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "host/modem_dial.h"
+#include "host/modem/dial.h"
 
 #include <netdb.h>
 #include <netinet/in.h>

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/line_modem.h"
+#include "host/modem/modem_line.h"
 #include "pc/clock.h"
 #include "pc/cpu.h"
 #include "pc/machine.h"
@@ -19,7 +19,7 @@
 #include "pc/regs.h"
 #include "serial/fossil/fossil_link.h"
 #include "serial/uart/uart_link.h"
-#include "tests/lines/loopback.h"
+#include "tests/host/lines/loopback.h"
 
 namespace {
 

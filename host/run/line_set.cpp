@@ -1,10 +1,10 @@
-#include "host/lines.h"
+#include "host/run/line_set.h"
 
-#include "host/line_exec.h"
-#include "host/line_modem.h"
-#include "host/line_serial.h"
-#include "host/line_tcp.h"
-#include "host/line_telnet.h"
+#include "host/lines/exec.h"
+#include "host/modem/modem_line.h"
+#include "host/lines/serial_device.h"
+#include "host/lines/tcp.h"
+#include "host/lines/telnet.h"
 
 namespace host {
 namespace {

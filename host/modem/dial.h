@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/phonebook.h"
+#include "host/modem/phonebook.h"
 
 struct addrinfo;
 

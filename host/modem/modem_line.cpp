@@ -1,4 +1,4 @@
-#include "host/line_modem.h"
+#include "host/modem/modem_line.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/line_tcp.h"
-#include "host/line_telnet.h"
+#include "host/lines/tcp.h"
+#include "host/lines/telnet.h"
 #include "pc/clock.h"
 
 namespace host {

@@ -1,4 +1,4 @@
-#include "host/phonebook.h"
+#include "host/modem/phonebook.h"
 
 #include <cctype>
 #include <cerrno>

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "host/line_modem.h"
-#include "host/modem_commands.h"
+#include "host/modem/modem_line.h"
+#include "host/modem/at_commands.h"
 
 namespace {
 

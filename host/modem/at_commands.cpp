@@ -1,4 +1,4 @@
-#include "host/modem_commands.h"
+#include "host/modem/at_commands.h"
 
 #include <cctype>
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "host/modem_commands.h"
-#include "host/modem_dial.h"
-#include "host/phonebook.h"
+#include "host/modem/at_commands.h"
+#include "host/modem/dial.h"
+#include "host/modem/phonebook.h"
 #include "pc/serial_line.h"
 
 namespace host {
