@@ -13,7 +13,6 @@ namespace host {
 namespace {
 
 constexpr size_t kFlushBytes = 4096;
-CapturingLine* sessionCapture = nullptr;
 
 }  // namespace
 
@@ -66,9 +65,6 @@ size_t CapturingLine::TakeBytes(uint8_t* to, size_t most) {
     return n;
 }
 
-void SetSessionCapture(CapturingLine* line) { sessionCapture = line; }
-CapturingLine* SessionCapture() { return sessionCapture; }
-
 std::string CaptureFileName(time_t when) {
     std::tm local{};
     localtime_r(&when, &local);
@@ -77,14 +73,14 @@ std::string CaptureFileName(time_t when) {
     return name;
 }
 
-std::string ToggleSessionCapture() {
-    if (!sessionCapture) return "No line to capture";
-    if (!sessionCapture->Path().empty()) {
-        sessionCapture->Stop();
+std::string ToggleCapture(CapturingLine* capture) {
+    if (!capture) return "No line to capture";
+    if (!capture->Path().empty()) {
+        capture->Stop();
         return {};
     }
     std::string error;
-    if (sessionCapture->Start(CaptureFileName(std::time(nullptr)), error)) return {};
+    if (capture->Start(CaptureFileName(std::time(nullptr)), error)) return {};
     return "Cannot capture: " + error;
 }
 

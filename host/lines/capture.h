@@ -47,12 +47,9 @@ private:
     std::string pending_;  // taken bytes not yet written: one write for many bytes
 };
 
-// The program's port's line, once boot has wrapped it; null before and where there is none.
-void SetSessionCapture(CapturingLine* line);
-CapturingLine* SessionCapture();
-// Alt-C: stops a capture that runs, or starts one into capture-YYYYMMDD-HHMMSS.ans in the
-// current folder. "" when done, else what went wrong.
-std::string ToggleSessionCapture();
+// Alt-C: stops `capture` where it runs, or starts it into capture-YYYYMMDD-HHMMSS.ans in the
+// current folder. "" when done, else what went wrong (no capture: the program's port has no line).
+std::string ToggleCapture(CapturingLine* capture);
 // The name a capture started at `when` (local time) takes.
 std::string CaptureFileName(time_t when);
 

@@ -11,17 +11,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/os/signals.h"
 #include "host/os/wait.h"
 #include "host/run/exit_notes.h"
-#include "host/lines/capture.h"
 #include "host/run/line_set.h"
 #include "host/text/console_lines.h"
 #include "host/run/session.h"
-#include "host/view/curses/curses_view.h"
 #include "host/settings.h"
 #include "pc/cpu.h"
 #include "pc/dos_env.h"
@@ -44,38 +43,43 @@ void WriteLineMode(int fd, std::string_view text) {
 PlainText plainLines;
 void WritePlainLines(std::string_view text) { WriteFully(1, plainLines.Translate(text)); }
 
-// The program's own port carries the session: its line is the one a capture records.
-// The PC's port is wired to the capture, which passes everything on to the line itself; the
-// line set keeps the line, so what it tells after the run is the line's own.
-std::unique_ptr<CapturingLine> CaptureSession(LineSet& lines, int argc, char** argv, const std::string& captureFile,
-                                              std::array<pc::SerialLine*, 4>& ports) {
-    const int port = argc > 1 ? std::atoi(argv[1]) : 0;
-    if (port < 1 || port > 4 || !lines.lines[port - 1]) return nullptr;
-    auto capture = std::make_unique<CapturingLine>(*lines.lines[port - 1]);
-    std::string error;
-    if (!captureFile.empty() && !capture->Start(captureFile, error)) WriteLineMode(2, "RILO_CAPTURE: " + error + "\n");
-    SetSessionCapture(capture.get());
-    ports[port - 1] = capture.get();
-    return capture;
+pc::Config ConfigFrom(const Settings& settings) {
+    pc::Config config;
+    config.monochrome = settings.monochrome;
+    config.mouse = settings.mouse;
+    config.desqview = settings.desqview;
+    config.comIrq = settings.comIrq;
+    return config;
+}
+
+// The PC's idle wait over `ports`, the lines as the PC's ports hold them (a capture wraps the
+// program's own): a device is asked whether it wants the very line it reads from.
+void WaitOnLines(const std::array<pc::SerialLine*, 4>& ports, int timeoutMs) {
+    std::vector<pollfd> fds;
+    for (const pc::SerialLine* line : ports) {
+        if (!line || line->Fd() < 0) continue;
+        // A line is read only when its port would take a byte now and none is in hand: one whose
+        // bytes are not wanted yet would end every wait at once. Its next byte's due time bounds
+        // the wait instead.
+        const bool wanted = !line->ByteAvailable() && pc::InputWanted(*line);
+        const short events = static_cast<short>((wanted ? POLLIN : 0) | (line->OutputPending() ? POLLOUT : 0));
+        if (events) fds.push_back({line->Fd(), events, 0});
+    }
+    PollWithWatched(std::move(fds), timeoutMs);
 }
 
 }  // namespace
 
 int RunProgram(Program program, int argc, char** argv, const std::function<void()>& body) {
     const Settings settings = ReadSettings();
-    LineSet lines;
-    std::unique_ptr<CapturingLine> capture;  // the session's capture, over the program's port
-    pc::Config config;
-    config.monochrome = settings.monochrome;
-    config.mouse = settings.mouse;
-    config.desqview = settings.desqview;
-    config.comIrq = settings.comIrq;
+    pc::Config config = ConfigFrom(settings);
+    std::optional<Session> session;  // a terminal program's: its lines, capture and view
     if (program != Program::Rilomain) {
         for (const std::string& refused : settings.refused) WriteLineMode(2, refused + "\n");
-        lines = OpenLines(settings);
-        SetScrollbackRows(settings.scrollbackRows);
-        for (int i = 0; i < 4; ++i) config.com[i] = lines.lines[i].get();
-        capture = CaptureSession(lines, argc, argv, settings.captureFile, config.com);
+        const int programPort = argc > 1 ? std::atoi(argv[1]) : 0;
+        session.emplace(OpenLines(settings), programPort, settings.captureFile, settings.scrollbackRows,
+                        WritePlainLines);
+        config.com = session->Ports();
         config.serial = program == Program::RiloCommF ? pc::SerialHardware::Fossil : pc::SerialHardware::Uart;
     }
     pc::PowerOn(config);
@@ -86,30 +90,22 @@ int RunProgram(Program program, int argc, char** argv, const std::function<void(
     else
         pc::SetStdOutSink(WritePlainLines);
     // The user's terminal is given back before anything is told on standard error.
-    pc::SetStdErrSink([](std::string_view t) {
-        ReleaseUserTerminal();
+    pc::SetStdErrSink([&session](std::string_view t) {
+        if (session) session->ReleaseView();
         WriteLineMode(2, t);
     });
-    if (program != Program::Rilomain) ArmPresenter(argc, argv, config.com, WritePlainLines);
+    // Whatever way the run ends, the user's terminal is given back, and standard error no longer
+    // reaches for the session.
     struct TerminalGuard {
-        ~TerminalGuard() { ReleaseUserTerminal(); }
-    } terminalGuard;  // whatever way the run ends
-    InstallSignals();
-    // The lines as the PC's ports hold them (a capture wraps the program's own): a device is
-    // asked whether it wants the very line it reads from.
-    pc::SetIdleWaiter([&config](int timeoutMs) {
-        std::vector<pollfd> fds;
-        for (const pc::SerialLine* line : config.com) {
-            if (!line || line->Fd() < 0) continue;
-            // A line is read only when its port would take a byte now and none is in hand: one
-            // whose bytes are not wanted yet would end every wait at once. Its next byte's due
-            // time bounds the wait instead.
-            const bool wanted = !line->ByteAvailable() && pc::InputWanted(*line);
-            const short events = static_cast<short>((wanted ? POLLIN : 0) | (line->OutputPending() ? POLLOUT : 0));
-            if (events) fds.push_back({line->Fd(), events, 0});
+        std::optional<Session>& session;
+        ~TerminalGuard() {
+            if (session) session->ReleaseView();
+            pc::SetStdErrSink([](std::string_view t) { WriteLineMode(2, t); });
         }
-        PollWithWatched(std::move(fds), timeoutMs);
-    });
+    } terminalGuard{session};
+    if (session) session->Arm(argc > 0 && argv[0] ? argv[0] : "");
+    InstallSignals();
+    pc::SetIdleWaiter([&config](int timeoutMs) { WaitOnLines(config.com, timeoutMs); });
 
     int status = 0;
     try {
@@ -117,14 +113,14 @@ int RunProgram(Program program, int argc, char** argv, const std::function<void(
     } catch (const pc::ProgramExit& e) {
         status = e.code;
     }
-    ReleaseUserTerminal();
-    const std::string notes = ExitNotes(lines, pc::VacantPortsReached(), pc::dos::LastMissedSearch());
+    if (session) session->ReleaseView();
+    const LineSet none;
+    const std::string notes =
+        ExitNotes(session ? session->Lines() : none, pc::VacantPortsReached(), pc::dos::LastMissedSearch());
     // The PC must not outlive the lines behind its ports, nor its idle wait the descriptors.
     pc::SetIdleWaiter(nullptr);
     pc::PowerOn(pc::Config{});
-    SetSessionCapture(nullptr);
-    capture.reset();  // on the disk
-    lines = {};  // a serial device has its settings back, and a capture is on the disk, before anything is told
+    if (session) session->CloseLines();
     WriteLineMode(2, notes);
     return status;
 }

@@ -7,44 +7,13 @@
 #include <utility>
 
 #include "host/os/wait.h"
-#include "host/lines/capture.h"
-#include "host/view/plain_view.h"
 #include "host/view/curses/curses_view.h"
+#include "host/view/plain_view.h"
 #include "pc/cpu.h"
 #include "pc/dos_env.h"
-#include "pc/program.h"
 
 namespace host {
 namespace {
-
-pc::TextSink lineModeSink;
-std::array<pc::SerialLine*, 4> portLines{};
-int chosenPort = 0;  // 1..4 from the command line; 0 when it names none
-std::string programName = "RiloComm";
-
-StatusInfo CurrentStatus() {
-    StatusInfo info;
-    if (chosenPort < 1 || chosenPort > 4) return info;
-    info.port = "COM" + std::to_string(chosenPort);
-    if (const pc::SerialLine* line = portLines[chosenPort - 1]) {
-        info.line = line->Describe();
-        info.carrier = line->Dcd();
-        info.tellsHangUp = line->TellsHangUp();
-    }
-    if (const CapturingLine* capture = SessionCapture()) info.capture = capture->Path();
-    info.board = pc::dos::LastFoundFullName();
-    return info;
-}
-
-void HandOver() {
-    SuspendPresenter();
-    SuspendPlainView();
-}
-
-void TakeBack() {
-    ResumePresenter();
-    ResumePlainView();
-}
 
 std::string DosErrorText(int error) {
     switch (error) {
@@ -57,54 +26,106 @@ std::string DosErrorText(int error) {
     }
 }
 
+}  // namespace
+
+Session::Session(LineSet lines, int programPort, const std::string& captureFile, size_t scrollbackRows,
+                 pc::TextSink lineMode)
+    : lines_(std::move(lines)), programPort_(programPort), scrollbackRows_(scrollbackRows),
+      lineMode_(std::move(lineMode)) {
+    for (int i = 0; i < 4; ++i) ports_[i] = lines_.lines[i].get();
+    // The program's own port carries the session: its line is the one a capture records. The
+    // PC's port is wired to the capture, which passes everything on to the line itself; the line
+    // set keeps the line, so what it tells after the run is the line's own.
+    if (programPort_ < 1 || programPort_ > 4 || !lines_.lines[programPort_ - 1]) return;
+    capture_ = std::make_unique<CapturingLine>(*lines_.lines[programPort_ - 1]);
+    std::string error;
+    if (!captureFile.empty() && !capture_->Start(captureFile, error))
+        WriteFully(STDERR_FILENO, "RILO_CAPTURE: " + error + "\n");
+    ports_[programPort_ - 1] = capture_.get();
+}
+
+Session::~Session() {
+    ReleaseView();
+    pc::SetLoopStartHook(nullptr);
+    pc::dos::SetExecHooks(nullptr, nullptr);
+    pc::dos::SetExecFailureHook(nullptr);
+}
+
+void Session::Arm(const std::string& programName) {
+    if (!programName.empty()) programName_ = programName.substr(programName.rfind('/') + 1);
+    pc::SetLoopStartHook([this] { StartView(); });
+    // The shell escape's command interpreter gets the user's terminal as it was before the view.
+    pc::dos::SetExecHooks([this] { if (presenter_) presenter_->Suspend(); },
+                          [this] { if (presenter_) presenter_->Resume(); });
+    pc::dos::SetExecFailureHook([this](std::string_view path, int error) { TellShellFailed(path, error); });
+}
+
+StatusInfo Session::Status() const {
+    StatusInfo info;
+    if (programPort_ < 1 || programPort_ > 4) return info;
+    info.port = "COM" + std::to_string(programPort_);
+    if (const pc::SerialLine* line = ports_[programPort_ - 1]) {
+        info.line = line->Describe();
+        info.carrier = line->Dcd();
+        info.tellsHangUp = line->TellsHangUp();
+    }
+    if (capture_) info.capture = capture_->Path();
+    info.board = pc::dos::LastFoundFullName();
+    return info;
+}
+
 // The shell escape's interpreter did not run: said on return, over the screen or as a line.
-void TellShellFailed(std::string_view path, int error) {
+void Session::TellShellFailed(std::string_view path, int error) {
     const char* setting = std::getenv("COMSPEC") ? "COMSPEC" : "SHELL";
     const std::string text =
         path.empty() ? std::string("No shell to run: set COMSPEC or SHELL")
                      : std::string(setting) + "=" + std::string(path) + " cannot be run: " + DosErrorText(error);
-    if (PresenterRunning())
-        ShowPresenterNotice(text);
-    else if (PlainViewRunning() && lineModeSink)
-        lineModeSink(text + "\r\n");
+    if (!presenter_) return;
+    if (presenter_->DrawsFrames())
+        presenter_->Notice(text);
+    else if (lineMode_)
+        lineMode_(text + "\r\n");
 }
 
-}  // namespace
-
-void ArmPresenter(int argc, char** argv, const std::array<pc::SerialLine*, 4>& lines, pc::TextSink lineMode) {
-    lineModeSink = std::move(lineMode);
-    portLines = lines;
-    chosenPort = argc > 1 ? std::atoi(argv[1]) : 0;
-    if (argc > 0 && argv[0]) {
-        const std::string path = argv[0];
-        programName = path.substr(path.rfind('/') + 1);
-    }
-    // The full-screen view begins with the main loop: its first key test, mouse read or FOSSIL status.
-    pc::SetLoopStartHook(StartFullScreenView);
-    // The shell escape's command interpreter gets the user's terminal as it was before the view.
-    pc::dos::SetExecHooks(HandOver, TakeBack);
-    pc::dos::SetExecFailureHook(TellShellFailed);
-}
-
-void StartFullScreenView() {
-    if (PresenterRunning() || PlainViewRunning()) return;
-    if (StartPresenter(CurrentStatus)) {
+void Session::StartView() {
+    if (presenter_) return;
+    auto status = [this] { return Status(); };
+    auto toggle = [this] { return ToggleCapture(capture_.get()); };
+    view_ = std::make_unique<CursesView>();
+    presenter_ = std::make_unique<Presenter>(*view_, status, toggle, scrollbackRows_);
+    if (presenter_->Start()) {
         pc::SetStdOutSink(nullptr);  // the screen is video memory: no sink, so a write skips the call
-    } else if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && StartPlainView(CurrentStatus)) {
-        // A terminal curses cannot drive: plain lines, keys still read raw. Said once, with the cure.
-        const char* term = std::getenv("TERM");
-        WriteFully(STDERR_FILENO,
-                   programName + ": no full screen on TERM=" + (term ? term : "") +
-                       "; plain lines follow, Alt-X leaves.\n"
-                       "For the full view, set TERM to your terminal's kind, e.g. TERM=xterm-256color.\n");
+        return;
     }
+    presenter_.reset();
+    view_.reset();
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return;
+    view_ = std::make_unique<PlainView>();
+    presenter_ = std::make_unique<Presenter>(*view_, status, toggle, scrollbackRows_);
+    if (!presenter_->Start()) {
+        presenter_.reset();
+        view_.reset();
+        return;
+    }
+    // A terminal curses cannot drive: plain lines, keys still read raw. Said once, with the cure.
+    const char* term = std::getenv("TERM");
+    WriteFully(STDERR_FILENO, programName_ + ": no full screen on TERM=" + (term ? term : "") +
+                                  "; plain lines follow, Alt-X leaves.\n"
+                                  "For the full view, set TERM to your terminal's kind, e.g. TERM=xterm-256color.\n");
 }
 
-void ReleaseUserTerminal() {
-    StopPlainView();
-    if (!PresenterRunning()) return;
-    StopPresenter();
-    if (lineModeSink) pc::SetStdOutSink(lineModeSink);
+void Session::ReleaseView() {
+    if (!presenter_) return;
+    const bool drewFrames = presenter_->DrawsFrames();
+    presenter_.reset();  // stops the view
+    view_.reset();
+    if (drewFrames && lineMode_) pc::SetStdOutSink(lineMode_);
+}
+
+void Session::CloseLines() {
+    capture_.reset();  // on the disk
+    ports_ = {};
+    lines_ = {};  // a serial device has its settings back, and a capture is on the disk, before anything is told
 }
 
 }  // namespace host

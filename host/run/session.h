@@ -1,22 +1,59 @@
-// The full-screen view around a terminal program's run: console text goes to standard output
-// as plain lines until the main loop begins, then the presenter takes the user's terminal (or,
-// where curses cannot drive it, the plain view reads its keys raw), and at every exit the
-// terminal is given back before anything is told on standard error.
+// A terminal program's session with the user: the lines behind the COM ports, the capture over
+// the program's own, and one view of the PC, which takes the user's terminal when the main loop
+// begins (the curses view; where curses cannot drive the terminal, the plain view) and gives it
+// back at every exit before anything is told on standard error.
 #pragma once
 #include <array>
+#include <memory>
+#include <string>
 
+#include "host/lines/capture.h"
+#include "host/run/line_set.h"
+#include "host/view/presenter.h"
+#include "host/view/view.h"
 #include "pc/program.h"
 #include "pc/serial_line.h"
 
 namespace host {
 
-// Readies the view for a run: `lines` are the COM ports' lines (the status line names the one
-// the command line chose), `lineMode` the standard output sink used until the view starts.
-void ArmPresenter(int argc, char** argv, const std::array<pc::SerialLine*, 4>& lines, pc::TextSink lineMode);
-// Starts the view (the terminal's main loop has begun) and mutes the line-mode output; on a
-// terminal curses cannot drive, the plain view instead, said once on standard error.
-void StartFullScreenView();
-// Ends the view if it runs and gives standard output back to line mode. Safe at any time.
-void ReleaseUserTerminal();
+class Session {
+public:
+    // `lines` stand behind the ports; the program's own, `programPort` (1-4; 0 for none), is
+    // captured from the start into `captureFile` where it names one. `lineMode` is the standard
+    // output sink used until the view starts.
+    Session(LineSet lines, int programPort, const std::string& captureFile, size_t scrollbackRows,
+            pc::TextSink lineMode);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // The lines as the PC's ports hold them: the program's own through its capture.
+    const std::array<pc::SerialLine*, 4>& Ports() const { return ports_; }
+    const LineSet& Lines() const { return lines_; }
+    // Readies the view for the run: it starts with the main loop (its first key test, mouse read
+    // or FOSSIL status), hands the terminal over around the shell escape.
+    void Arm(const std::string& programName);
+    // Starts the view and mutes the line-mode output; on a terminal curses cannot drive, the
+    // plain view instead, said once on standard error.
+    void StartView();
+    // Ends the view if it runs and gives standard output back to line mode. Safe at any time.
+    void ReleaseView();
+    // The capture on the disk and the lines closed, a serial device given back its settings.
+    void CloseLines();
+
+private:
+    StatusInfo Status() const;
+    void TellShellFailed(std::string_view path, int error);
+
+    LineSet lines_;
+    std::unique_ptr<CapturingLine> capture_;  // over the program's port
+    std::array<pc::SerialLine*, 4> ports_{};
+    int programPort_ = 0;
+    size_t scrollbackRows_ = 0;
+    pc::TextSink lineMode_;
+    std::string programName_ = "RiloComm";
+    std::unique_ptr<View> view_;
+    std::unique_ptr<Presenter> presenter_;
+};
 
 }  // namespace host

@@ -1,18 +1,47 @@
 // The view for a terminal that curses cannot drive (TERM=dumb, or a kind the terminal database
-// does not know): the console's text stays plain lines, but keys are read raw as in the full
-// view, so Alt-X leaves and every key reaches the host.
+// does not know): the console's text stays plain lines on standard output, but keys are read raw
+// as in the full view, so Alt-X leaves and every key reaches the host.
 #pragma once
-#include "host/view/curses/curses_view.h"
+#include <termios.h>
+
+#include "host/os/wait.h"
+#include "host/view/view.h"
 
 namespace host {
 
-// Puts standard input in raw mode and starts reading keys. False when it is not a terminal.
-bool StartPlainView(StatusSource status);
-// Gives the terminal its modes back. Safe at any time.
-void StopPlainView();
-bool PlainViewRunning();
-// Around the shell escape: the terminal's own modes while the command interpreter runs.
-void SuspendPlainView();
-void ResumePlainView();
+class PlainView final : public View {
+public:
+    PlainView();
+    ~PlainView() override { Stop(); }
+
+    // Puts standard input in raw mode and starts reading keys. False when it is not a terminal.
+    bool Start() override;
+    void Stop() override;
+    // The terminal's own modes while the command interpreter runs.
+    void Suspend(std::string_view comeBack) override;
+    void Resume() override;
+
+    bool DrawsFrames() const override { return false; }
+    WindowSize Window() const override { return {}; }
+    bool TakeWindowChange() override { return false; }
+    void Draw(const FrameModel&) override {}
+    void Tell(std::string_view notice) override;
+    void Ring() override;
+
+    bool Pointer() const override { return false; }
+    bool InputDue(uint64_t nowUs) override { return reads_.Due(nowUs); }
+    void ReadInput(uint64_t nowUs, std::vector<InputEvent>& events) override;
+    uint64_t InputExpiresUs() const override { return input_.NextDueUs(); }
+    void ExpireInput(uint64_t nowUs, std::vector<InputEvent>& events) override { input_.Expire(nowUs, events); }
+
+private:
+    void EnterRaw();
+
+    termios startModes_{};
+    bool running_ = false;
+    bool suspended_ = false;
+    TerminalInput input_;
+    TerminalReads reads_;
+};
 
 }  // namespace host

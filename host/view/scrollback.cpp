@@ -1,5 +1,6 @@
 #include "host/view/scrollback.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace host {
@@ -98,6 +99,33 @@ const uint8_t* Scrollback::At(uint64_t position) const {
 void Scrollback::Read(size_t index, uint8_t* row) const {
     const size_t ring = oldest_ + index;
     UnpackRow(At(starts_[ring < starts_.size() ? ring : ring - starts_.size()]), row);
+}
+
+int ScrollWatch::Look(const uint8_t* video, int cursorRow0, bool poll) {
+    constexpr int kLastRow = pc::video::kRows - 1;
+    const int cursorRow = std::clamp(cursorRow0, 0, kLastRow);
+    const bool onLastRow = cursorRow == kLastRow && lookedCursorRow_ == kLastRow;
+    const int passed = std::max(std::min(cursorRow, lookedCursorRow_) - 1, 0);
+    // The last row is never compared (the row being written), nor kept before it moves up.
+    const int reached = std::min(std::max(cursorRow, lookedCursorRow_), kLastRow - 1);
+    lookedCursorRow_ = cursorRow;
+    uint8_t* looked = looked_.Rows();
+    if (!poll && std::memcmp(video, looked, kRowBytes) == 0) {
+        // The rows the host wrote since the last look, from the row above where the cursor was
+        // to where it is, are kept fresh, so that they match once they move up.
+        for (int row = passed; row <= reached; ++row)
+            std::memcpy(looked + row * kRowBytes, video + row * kRowBytes, kRowBytes);
+        return 0;
+    }
+    const ScrollSeen seen = SeeScroll(looked, video, onLastRow);
+    for (int row = 0; row < seen.rows; ++row) kept_.Add(looked + row * kRowBytes);
+    looked_.Take(video, seen);
+    return seen.rows;
+}
+
+void ScrollWatch::Leaving(const uint8_t* video, int rows) {
+    for (int row = 0; row < rows; ++row) kept_.Add(video + row * kRowBytes);
+    looked_.MoveUp(rows);
 }
 
 }  // namespace host

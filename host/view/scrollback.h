@@ -1,5 +1,5 @@
 // The rows that left the top of the PC's screen, kept for the user to look back on, and how a
-// scroll is seen in video memory: the presenter compares the text buffer with its last look.
+// scroll is seen in video memory: the watch compares the text buffer with its last look.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -69,6 +69,30 @@ private:
     size_t oldest_ = 0;  // the index in starts_ of the oldest row
     uint64_t end_ = 0;  // where the next row goes
     uint64_t firstBlock_ = 0;  // the number of blocks_.front()
+};
+
+// The watch over video memory that keeps the rows leaving the screen's top. The PC tells of every
+// scroll its console and BIOS make (Leaving); one made by other means is found at every look and
+// before every scroll told, by comparing video memory with the last look: the top row, a cheap
+// test, and where it differs the whole buffer, and the rows that went are kept. In between, the
+// look takes the rows the cursor went over, where a host's text goes.
+class ScrollWatch {
+public:
+    explicit ScrollWatch(size_t rows) : kept_(rows) {}
+    const Scrollback& Kept() const { return kept_; }
+    bool Watching() const { return kept_.Capacity() > 0; }
+    // Looks at `video` (the shown text buffer) with the cursor on `cursorRow0`; `poll` is a look
+    // of its own, not one made before a scroll told. How many rows it kept.
+    int Look(const uint8_t* video, int cursorRow0, bool poll);
+    // The screen at `video` is about to move up by `rows`: they are kept as they are now, and the
+    // look moves up with the screen, so that the next look need not find this scroll by comparing.
+    // Look(video, cursorRow0, false) comes first, for a scroll made otherwise since the last look.
+    void Leaving(const uint8_t* video, int rows);
+
+private:
+    Scrollback kept_;
+    LookedScreen looked_;  // video memory at the last look
+    int lookedCursorRow_ = 0;  // the cursor's row at the last look
 };
 
 }  // namespace host

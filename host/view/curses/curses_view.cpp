@@ -19,27 +19,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
-#include <memory>
 #include <string_view>
 #include <vector>
 
 #include "host/os/signals.h"
 #include "host/os/wait.h"
 #include "host/text/cp437.h"
-#include "host/lines/capture.h"
 #include "host/view/colours.h"
 #include "host/view/frame.h"
 #include "host/view/key_queue.h"
-#include "host/view/pointer.h"
-#include "host/view/scrollback.h"
-#include "host/view/input_decoder.h"
-#include "pc/clock.h"
-#include "pc/cpu.h"
-#include "pc/keyboard.h"
+#include "host/view/row_pack.h"
 #include "pc/machine.h"
-#include "pc/mouse.h"
-#include "pc/speaker.h"
 #include "pc/video.h"
 
 // terminfo's own calls, last: its capability macros would shadow ordinary names above.
@@ -52,32 +42,11 @@ namespace host {
 
 namespace {
 
-// At most one draw per interval, so bursts coalesce. The interval starts short, so that a
-// reply shows at once, and grows while the host keeps the screen changing, so that a long
-// burst is drawn at a steady rate the user's terminal can take.
-constexpr uint64_t kFrameIntervalUs = 15'000;
-constexpr uint64_t kBusyFrameIntervalUs = 50'000;
-constexpr uint64_t kFrameIntervalStepUs = 5'000;
-constexpr uint64_t kPollIntervalUs = 1'000;  // how often video memory is looked at
-// A screen that has stopped changing for this long is drawn without waiting out the frame
-// interval, so the last screen of a burst shows soon after the burst ends; but no sooner than
-// this after the last draw, so that a host's short pauses within a burst add few draws. Longer
-// than the 10 ms between a paced line's batches, which would otherwise each count as settled.
-constexpr uint64_t kSettledUs = 12'000;
-constexpr uint64_t kSettledDrawGapUs = 8'000;
-// The PC about to wait after working this long without a pause: a host's burst has just ended, and
-// its last screen is drawn without the settling time.
-constexpr uint64_t kBurstUs = 20'000;
 // The user's terminal is read when the idle wait saw it readable, and while the PC is too busy
 // to wait at least this often.
 constexpr uint64_t kBusyReadIntervalUs = 10'000;
-constexpr uint64_t kStatusIntervalUs = 250'000;
 // How long the terminal may take to tell its palette at the start.
 constexpr int kPaletteAnswerMs = 500;
-constexpr size_t kWheelRows = 3;  // rows a notch of the mouse wheel moves the look back
-
-size_t scrollbackRows = 0;
-
 // Mouse reports of every motion (so the pointer follows), in the SGR form that has no 223-column limit.
 constexpr std::string_view kMouseOn = "\033[?1003h\033[?1006h";
 constexpr std::string_view kMouseOff = "\033[?1006l\033[?1003l";
@@ -160,547 +129,213 @@ std::map<int, std::string> AskPalette() {
     return palette;
 }
 
-void OnRowsLeaving(const uint8_t* screen, int rows);
+}  // namespace
 
-class Presenter final : public pc::Device {
-public:
-    explicit Presenter(StatusSource status) : status_(std::move(status)), scrollback_(scrollbackRows) {}
-
-    bool Start() {
-        if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
-        if (!CursesCanDrive()) return false;
-        struct termios startModes;
-        tcgetattr(STDIN_FILENO, &startModes);
-        UseUtf8();
-        WatchWindowChanges();  // before curses starts, so that it leaves window changes to us
-        screen_ = newterm(nullptr, stdout, stdin);
-        if (!screen_) {
-            UnwatchWindowChanges();
-            return false;
-        }
-        raw();  // Ctrl-C and Ctrl-S are keys for the host, not signals
-        noecho();
-        nonl();
-        keypad(stdscr, FALSE);  // the terminal's bytes are decoded by TerminalInput
-        meta(stdscr, TRUE);
-        leaveok(stdscr, FALSE);
-        idlok(stdscr, TRUE);  // a scrolling host moves lines: let curses scroll rather than redraw
-        // Keys are read by the presenter, not by curses: a refresh neither polls for them line by
-        // line (a system call each, and a write for what came before) nor stops short for them.
-        typeahead(-1);
-        mouse_ = pc::CurrentConfig().mouse;
-        ChooseLooks();
-        ArmCrashReset(CrashReset(GiveBackModes()), startModes);
-        bells_ = BellPacer(pc::speaker::BellCount());
-        hadCarrier_ = status_ && status_().carrier;
-        running_ = true;
-        Enter();
-        pc::AttachDevice(this);
-        pc::video::SetRowsLeavingWatcher(OnRowsLeaving);
-        WatchFd(STDIN_FILENO);
-        return true;
-    }
-
-    void Stop() {
-        if (!running_) return;
-        pc::DetachDevice(this);
-        pc::video::SetRowsLeavingWatcher(nullptr);
-        UnwatchFd(STDIN_FILENO);
-        if (!suspended_) Leave();
-        running_ = false;
-        delscreen(screen_);
-        screen_ = nullptr;
-        DisarmCrashReset();
-        UnwatchWindowChanges();
-    }
-
-    void Suspend() {
-        if (!running_ || suspended_) return;
-        Leave();
-        suspended_ = true;
-        // The command interpreter starts on a clear screen, as on the PC, told how to come back.
-        if (const char* clear = Capability("clear")) WriteAll(WithoutPadding(clear));
-        WriteAll("Type exit to return\r\n");
-    }
-
-    void Resume() {
-        if (!running_ || !suspended_) return;
-        suspended_ = false;
-        reset_prog_mode();
-        Enter();
-    }
-
-    void Notice(const std::string& text) {
-        notice_ = text;
-        dirty_ = true;
-    }
-
-    bool Tick(uint64_t nowUs) override {
-        if (suspended_) return false;
-        if (pc::IdleWaits() != waitsSeen_) waitsSeen_ = pc::IdleWaits(), busySinceUs_ = nowUs;
-        bool delivered = FeedKeys();
-        if (bells_.Ring(pc::speaker::BellCount(), nowUs)) beep();
-        if (nowUs >= nextPollUs_) {
-            nextPollUs_ = nowUs + kPollIntervalUs;
-            if (terminalReads_.Due(nowUs)) delivered = ReadTerminal(nowUs) || delivered;
-            if (TakeWindowChange()) Resize();
-            LookAtScreen(nowUs);
-            if (nowUs >= nextStatusUs_ && status_) {
-                nextStatusUs_ = nowUs + kStatusIntervalUs;
-                StatusInfo info = status_();
-                // The far end hung up: said over the screen, since the PC's own screen may not show
-                // it. Watched across a shell escape too, so a line lost meanwhile is told on return.
-                if (hadCarrier_ && !info.carrier && !info.tellsHangUp) Notice(kConnectionClosedNotice);
-                hadCarrier_ = info.carrier;
-                if (info != statusInfo_) statusInfo_ = std::move(info), statusDirty_ = true;
-            }
-            if (current_ != shown_ || statusDirty_) dirty_ = true;
-        }
-        if (input_.NextDueUs() <= nowUs) {
-            input_.Expire(nowUs, events_);
-            delivered = Deliver(nowUs) || delivered;
-        }
-        if (pointer_.NextDueUs() <= nowUs) {
-            if (const auto report = pointer_.Due(nowUs)) {
-                ToDriver(*report);
-                delivered = true;
-            }
-        }
-        if ((dirty_ || fullRedraw_) && nowUs >= DrawDueUs()) Draw(nowUs);
-        return delivered;
-    }
-
-    uint64_t NextDueUs() const override {
-        if (suspended_) return UINT64_MAX;
-        if (!keys_.Empty() && pc::keyboard::Room() > 0) return 0;
-        uint64_t due = std::min({input_.NextDueUs(), pointer_.NextDueUs(), status_ ? nextStatusUs_ : UINT64_MAX});
-        if (dirty_ || fullRedraw_) due = std::min(due, DrawDueUs());
-        return due;
-    }
-
-    // The program wrote since the last look (a burst's last bytes): look now, before the PC
-    // sleeps, or its last screen would wait for whatever wakes the PC next.
-    void BeforeWait(uint64_t nowUs) override {
-        if (suspended_) return;
-        if (pc::LastWorkTouch() != workAtLastLook_) {
-            LookAtScreen(nowUs);
-            if (current_ != shown_) dirty_ = true;
-        }
-        if (dirty_ && nowUs >= busySinceUs_ + kBurstUs) burstEnded_ = true;
-    }
-
-    bool Running() const { return running_; }
-    // The screen is about to move up by `rows`: they are kept as they are now, and the look moves
-    // up with the screen, so that the watch need not find this scroll by comparing.
-    void RowsLeaving(const uint8_t* screen, int rows) {
-        if (scrollback_.Capacity() == 0 || suspended_) return;
-        video_ = screen;
-        WatchScrolls(false);  // a scroll made otherwise since the last look is kept first
-        for (int row = 0; row < rows; ++row) scrollback_.Add(screen + row * kRowBytes);
-        if (back_ > 0) back_ = std::min(back_ + static_cast<size_t>(rows), MostBack());  // the view stays put
-        looked_.MoveUp(rows);
-    }
-
-private:
-    // Rows leave the screen's top whenever it scrolls. The PC tells of every scroll its console
-    // and BIOS make (RowsLeaving); one made by other means is found here, at every poll and
-    // before every scroll told, by comparing video memory with the last look: the top row, a
-    // cheap test, and where it differs the whole buffer, and the rows that went are kept. In
-    // between, the look takes the rows the cursor went over, where a host's text goes.
-    void WatchScrolls(bool poll) {
-        if (scrollback_.Capacity() == 0 || suspended_) return;
-        if (poll || !video_) video_ = pc::video::Memory(pc::video::ShownSegment());
-        if (!video_) return;
-        constexpr int kLastRow = pc::video::kRows - 1;
-        const int cursorRow = std::clamp(pc::video::CursorRow0(), 0, kLastRow);
-        const bool onLastRow = cursorRow == kLastRow && lookedCursorRow_ == kLastRow;
-        const int passed = std::max(std::min(cursorRow, lookedCursorRow_) - 1, 0);
-        // The last row is never compared (the row being written), nor kept before it moves up.
-        const int reached = std::min(std::max(cursorRow, lookedCursorRow_), kLastRow - 1);
-        lookedCursorRow_ = cursorRow;
-        uint8_t* looked = looked_.Rows();
-        if (!poll && std::memcmp(video_, looked, kRowBytes) == 0) {
-            // The rows the host wrote since the last look, from the row above where the cursor
-            // was to where it is, are kept fresh, so that they match once they move up.
-            for (int row = passed; row <= reached; ++row)
-                std::memcpy(looked + row * kRowBytes, video_ + row * kRowBytes, kRowBytes);
-            return;
-        }
-        const ScrollSeen seen = SeeScroll(looked, video_, onLastRow);
-        for (int row = 0; row < seen.rows; ++row) scrollback_.Add(looked + row * kRowBytes);
-        if (back_ > 0) back_ = std::min(back_ + static_cast<size_t>(seen.rows), MostBack());  // the view stays put
-        looked_.Take(video_, seen);
-    }
-
-    // The rows above the live view's top: those kept, and in a window of 24 rows the PC's first
-    // row while the view leaves it out.
-    size_t MostBack() const { return scrollback_.Size() + static_cast<size_t>(topRow_); }
-
-    // Moves the look back by `rows` (up: positive); at 0 the live screen shows again.
-    void LookBack(long rows) {
-        const long back = std::clamp(static_cast<long>(back_) + rows, 0L, static_cast<long>(MostBack()));
-        if (static_cast<size_t>(back) == back_) return;
-        back_ = static_cast<size_t>(back);
-        fullRedraw_ = true;
-    }
-
-    void LookAtScreen(uint64_t nowUs) {
-        workAtLastLook_ = pc::LastWorkTouch();
-        WatchScrolls(true);
-        CaptureFrame(polled_);
-        if (polled_ != current_) current_ = polled_, lastChangeUs_ = nowUs, burstEnded_ = false;
-    }
-
-    uint64_t DrawDueUs() const {
-        const uint64_t settled =
-            std::max(lastChangeUs_ + (burstEnded_ ? 0 : kSettledUs), lastDrawUs_ + kSettledDrawGapUs);
-        return std::min(lastDrawUs_ + frameIntervalUs_, settled);
-    }
-
-    // Puts the terminal into the presenter's modes and draws everything.
-    void Enter() {
-        refresh();
-        if (mouse_) WriteAll(kMouseOn);
-        if (!palette_.empty())
-            for (int i = 0; i < kPaletteCount; ++i) WriteAll(PaletteSetting(kPaletteFirst + i, RgbText(VgaColour(i))));
-        fullRedraw_ = true;
-        cursorShown_ = -1;
-        pc::mouse::SetButtons(0);
-        pointer_.Reset();
-        lastReport_ = {};
-        input_ = TerminalInput();
-        if (status_) statusInfo_ = status_();
-        Resize();
-        // Drawn at the next tick, from video memory as it is then: back from a shell escape the
-        // program puts its saved screen back first, and the cleared one must not flash up between.
-        nextPollUs_ = 0;
-        lastDrawUs_ = 0;
-    }
-
-    // Gives the terminal back as it was before the start.
-    void Leave() {
-        def_prog_mode();
-        WriteAll(GiveBackModes());
-        endwin();
-    }
-
-    // What undoes our modes that curses does not know of: the mouse reports and the palette
-    // entries we set, back to what the terminal said they held.
-    std::string GiveBackModes() const {
-        std::string out = mouse_ ? std::string(kMouseOff) : std::string();
-        for (const auto& [index, colour] : palette_) out += PaletteSetting(index, colour);
-        return out;
-    }
-
-    void ChooseLooks() {
-        // A monochrome adapter: its looks in the terminal's own colours, no palette touched.
-        if (pc::CurrentConfig().monochrome)
-            colours_ = ColourSet::Mono;
-        else
-            colours_ = ChooseColours();
-        const int pairs = colours_ == ColourSet::Mono || colours_ == ColourSet::None ? 0 : COLOR_PAIRS;
-        for (int attribute = 0; attribute < 256; ++attribute) {
-            const CellLook look = AttributeLook(colours_, static_cast<uint8_t>(attribute), pairs);
-            looks_[attribute] = {(look.underline ? A_UNDERLINE : A_NORMAL) | (look.bold ? A_BOLD : A_NORMAL) |
-                                     (look.reverse ? A_REVERSE : A_NORMAL) | (look.blink ? A_BLINK : A_NORMAL),
-                                 look.pair, look.blank};
-        }
-        if (pairs == 0) return;
-        for (int fg = 0; fg < PairForegrounds(colours_); ++fg)
-            for (int bg = 0; bg < 8; ++bg)
-                if (ColourPair(fg, bg) < pairs)
-                    init_extended_pair(ColourPair(fg, bg), TerminalColour(colours_, fg), TerminalColour(colours_, bg));
-    }
-
-    ColourSet ChooseColours() {
-        if (!has_colors() || start_color() != OK) return ColourSet::None;
-        if (COLORS >= 0x1000000 && COLOR_PAIRS >= 129) return ColourSet::Direct;
-        if (COLORS >= 256 && COLOR_PAIRS >= 129 && can_change_color() && !(palette_ = AskPalette()).empty())
-            return ColourSet::Redefined;
-        if (COLORS >= 256 && COLOR_PAIRS >= 129) return ColourSet::Xterm256;
-        if (COLORS >= 16 && COLOR_PAIRS >= 129) return ColourSet::Ansi16;
-        return ColourSet::Ansi8;
-    }
-
-    bool ReadTerminal(uint64_t nowUs) {
-        ReadUserTerminal(input_, events_, nowUs);
-        return Deliver(nowUs);
-    }
-
-    bool Deliver(uint64_t nowUs) {
-        if (events_.empty()) return false;
-        for (const InputEvent& event : events_) {
-            if (const auto* key = std::get_if<BiosKey>(&event)) {
-                TakeKey(*key);
-            } else if (const auto* report = std::get_if<MouseReport>(&event); report && mouse_ && shownRows_ > 0) {
-                if (report->wheel != 0) {
-                    if (notice_.empty() && !help_) LookBack(-report->wheel * static_cast<long>(kWheelRows));
-                    continue;
-                }
-                if (back_ > 0 || help_) continue;  // what shows is not the PC's screen: nothing to pick
-                const auto onScreen = ReportOnScreen(*report, topRow_, shownRows_, lastReport_);
-                if (!onScreen) continue;
-                lastReport_ = *onScreen;
-                if (const auto now = pointer_.Report(*onScreen, nowUs)) ToDriver(*now);
-            }
-        }
-        events_.clear();
-        FeedKeys();
-        return true;
-    }
-
-    // A key the user typed: queued for the BIOS, unless the screen cannot be seen (then only
-    // Alt-X counts) or a notice is up (the key puts it away; Alt-X still leaves).
-    // Over the help screen or the look back, a key closes it and goes no further; Alt-X still
-    // leaves. PgUp and PgDn look back, Alt-C and Alt-H are the capture and the help: keys that
-    // send nothing by the programs' rules, so nothing the host sees changes.
-    void TakeKey(const BiosKey& key) {
-        if (shownRows_ == 0) {
-            if (key == kAltXKey) keys_.Add(key);
-            return;
-        }
-        if (!notice_.empty() || help_) {
-            notice_.clear();
-            help_ = false;
-            fullRedraw_ = true;
-            if (key == kAltXKey) keys_.Add(key);
-            return;
-        }
-        const long page = std::max(shownRows_ - 1, 1);
-        if (key.character == 0 && key.scanCode == pc::keyboard::scan::kPageUp) return LookBack(page);
-        if (key.character == 0 && key.scanCode == pc::keyboard::scan::kPageDown) return LookBack(-page);
-        if (back_ > 0) {
-            LookBack(-static_cast<long>(back_));
-            if (key == kAltXKey) keys_.Add(key);
-            return;
-        }
-        if (key == kAltCKey) {
-            const std::string failed = ToggleSessionCapture();
-            if (!failed.empty()) Notice(failed);
-            nextStatusUs_ = 0;  // the status line tells it at once
-            return;
-        }
-        if (key == kAltHKey) {
-            help_ = true;
-            dirty_ = true;
-            if (status_) statusInfo_ = status_();
-            return;
-        }
-        keys_.Add(key);
-    }
-
-    bool FeedKeys() { return FeedBiosKeyboard(keys_); }
-
-    static void ToDriver(const MouseReport& report) {
-        pc::mouse::SetPosition(report.column0 * 8, report.row0 * 8);
-        pc::mouse::SetButtons(report.buttons);
-    }
-
-    void Resize() {
-        winsize ws{};
-        if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
-            resize_term(ws.ws_row, ws.ws_col);
-        shownRows_ = ShownRows(COLS, LINES);
-        fullRedraw_ = true;
-    }
-
-    void PutCell(int row, int column, uint8_t character, uint8_t attribute) {
-        const CursesLook& look = looks_[attribute];
-        wchar_t glyph[2] = {static_cast<wchar_t>(look.blank ? U' ' : Cp437ToUnicode(character)), 0};
-        cchar_t cell;
-        setcchar(&cell, glyph, look.attrs, 0, &look.pair);  // the pair travels in opts: pairs above 255
-        mvadd_wch(row, column, &cell);
-    }
-
-    void DrawTooSmall() {
-        if (fullRedraw_) {
-            const std::vector<std::string> lines = TooSmallLines(COLS, LINES);
-            for (size_t i = 0; i < lines.size() && static_cast<int>(i) < LINES; ++i)
-                mvaddnstr(static_cast<int>(i), 0, lines[i].c_str(), static_cast<int>(lines[i].size()));
-        }
-        fullRedraw_ = false;
-        shown_ = current_;
-        SetCursor(false);
-        refresh();
-    }
-
-    // The notice in a box of its own in the middle of the window, over the PC's screen.
-    void DrawNotice() {
-        const int width = std::min<int>(static_cast<int>(notice_.size()) + 4, COLS);
-        const int row = shownRows_ / 2 - 1, column = (COLS - width) / 2;
-        const std::string blank(static_cast<size_t>(width), ' ');
-        const std::string text = "  " + notice_.substr(0, static_cast<size_t>(std::max(0, width - 4))) + "  ";
-        attron(A_REVERSE | A_BOLD);
-        mvaddnstr(row, column, blank.c_str(), width);
-        mvaddnstr(row + 1, column, text.c_str(), width);
-        mvaddnstr(row + 2, column, blank.c_str(), width);
-        attroff(A_REVERSE | A_BOLD);
-    }
-
-    void Draw(uint64_t nowUs) {
-        const bool busy = nowUs < lastDrawUs_ + frameIntervalUs_ + 2 * kPollIntervalUs;  // changed all along
-        frameIntervalUs_ =
-            busy ? std::min(frameIntervalUs_ + kFrameIntervalStepUs, kBusyFrameIntervalUs) : kFrameIntervalUs;
-        lastDrawUs_ = nowUs;
-        dirty_ = false;
-        const int top = shownRows_ > 0 ? ShownTopRow(LINES, current_.cursorRow0) : 0;
-        if (top != topRow_) topRow_ = top, fullRedraw_ = true;
-        if (fullRedraw_) {
-            clearok(curscr, TRUE);
-            erase();
-        }
-        if (shownRows_ == 0) return DrawTooSmall();
-        if (back_ > 0) {
-            DrawLookingBack();
-        } else if (fullRedraw_) {
-            for (int row = 0; row < pc::video::kRows; ++row) spans_.push_back({row, 0, pc::video::kColumns - 1});
-        } else {
-            DiffFrames(shown_, current_, spans_);
-        }
-        for (const Span& span : spans_) {
-            if (span.row0 < topRow_ || span.row0 >= topRow_ + shownRows_) continue;
-            for (int column = span.first0; column <= span.last0; ++column)
-                PutCell(span.row0 - topRow_, column, current_.Character(column, span.row0),
-                        current_.Attribute(column, span.row0));
-        }
-        spans_.clear();
-        if (LINES > pc::video::kRows && (statusDirty_ || fullRedraw_)) {
-            const std::string text = StatusLineText(statusInfo_, COLS);
-            attron(A_REVERSE);
-            mvaddstr(pc::video::kRows, 0, text.c_str());
-            attroff(A_REVERSE);
-        }
-        if (help_) DrawHelp();
-        if (!notice_.empty()) DrawNotice();
-        statusDirty_ = false;
-        fullRedraw_ = false;
-        shown_ = current_;
-        const int cursorRow = current_.cursorRow0 - topRow_;
-        SetCursor(back_ == 0 && !help_ && current_.cursorVisible && cursorRow >= 0 && cursorRow < shownRows_);
-        move(std::clamp(cursorRow, 0, shownRows_ - 1), current_.cursorColumn0);
-        refresh();
-    }
-
-    // The kept rows, then the live screen under them, from `back_` rows above the live view's top.
-    // Every cell is put at each draw: curses sends only those that changed.
-    void DrawLookingBack() {
-        const size_t kept = scrollback_.Size();
-        const size_t top = MostBack() - back_;
-        std::array<uint8_t, kRowBytes> row{};
-        for (int r = 0; r < shownRows_; ++r) {
-            const size_t index = top + static_cast<size_t>(r);
-            const uint8_t* cells = current_.cells.data() + (index >= kept ? (index - kept) * kRowBytes : 0);
-            if (index < kept) scrollback_.Read(index, row.data()), cells = row.data();
-            for (int column = 0; column < pc::video::kColumns; ++column)
-                PutCell(r, column, cells[column * 2], cells[column * 2 + 1]);
-        }
-        const std::string marker = ScrollbackMarker(back_, MostBack());
-        attron(A_REVERSE | A_BOLD);
-        mvaddnstr(0, std::max(0, pc::video::kColumns - static_cast<int>(marker.size())), marker.c_str(),
-                  pc::video::kColumns);
-        attroff(A_REVERSE | A_BOLD);
-    }
-
-    // The help in a box over the PC's screen, as tall as its lines.
-    void DrawHelp() {
-        const std::vector<std::string> lines = HelpLines(statusInfo_);
-        const int width = std::min(COLS, pc::video::kColumns - 2);
-        const int height = std::min(static_cast<int>(lines.size()) + 2, shownRows_);
-        const int top = std::max(0, (shownRows_ - height) / 2), left = (COLS - width) / 2;
-        attron(A_REVERSE);
-        for (int r = 0; r < height; ++r) {
-            std::string text = r == 0 || r == height - 1 || r - 1 >= static_cast<int>(lines.size())
-                                   ? std::string()
-                                   : "  " + lines[static_cast<size_t>(r - 1)];
-            if (static_cast<int>(text.size()) > width) text.resize(static_cast<size_t>(width));
-            text.resize(static_cast<size_t>(width), ' ');
-            mvaddnstr(top + r, left, text.c_str(), width);
-        }
-        attroff(A_REVERSE);
-    }
-
-    void SetCursor(bool visible) {
-        if (cursorShown_ == static_cast<int>(visible)) return;
-        cursorShown_ = visible;
-        curs_set(visible ? 1 : 0);
-    }
-
-    StatusSource status_;
-    SCREEN* screen_ = nullptr;
-    bool running_ = false;
-    bool suspended_ = false;
-    bool mouse_ = true;
-    ColourSet colours_ = ColourSet::None;
-    std::map<int, std::string> palette_;  // the entries we set, with what they held before
-    std::array<CursesLook, 256> looks_{};
-
-    TerminalInput input_;
-    std::vector<InputEvent> events_;
-    KeyQueue keys_;
-    BellPacer bells_;
-    PointerFeed pointer_;
-    MouseReport lastReport_{};
-    Scrollback scrollback_;
-    LookedScreen looked_;  // video memory at the last look for scrolls
-    const uint8_t* video_ = nullptr;  // the shown buffer, as the last poll found it
-    int lookedCursorRow_ = 0;  // the cursor's row at the last look
-    size_t back_ = 0;  // how many rows above the live view's top the view begins; 0 the live screen
-    bool help_ = false;
-    Frame current_, shown_;
-    Frame polled_;  // video memory as the last poll found it
-    std::vector<Span> spans_;
-    StatusInfo statusInfo_;
-    std::string notice_;
-    bool hadCarrier_ = false;
-    int shownRows_ = pc::video::kRows;
-    int topRow_ = 0;
-    bool statusDirty_ = true;
-    bool dirty_ = false;
-    bool fullRedraw_ = true;
-    int cursorShown_ = -1;
-    uint64_t lastDrawUs_ = 0;
-    uint64_t lastChangeUs_ = 0;  // when a poll last found video memory changed
-    uint64_t busySinceUs_ = 0;  // when the PC last came back from a wait
-    uint64_t waitsSeen_ = 0;
-    bool burstEnded_ = false;  // the last change ended a burst: nothing more is coming
-    uint64_t frameIntervalUs_ = kFrameIntervalUs;
-    uint64_t nextPollUs_ = 0;
-    uint64_t workAtLastLook_ = 0;  // the program's work count at the last look at video memory
-    TerminalReads terminalReads_{kBusyReadIntervalUs};
-    uint64_t nextStatusUs_ = 0;
+struct CursesView::Curses {
+    SCREEN* screen = nullptr;
+    ColourSet colours = ColourSet::None;
+    std::array<CursesLook, 256> looks{};
 };
 
-std::unique_ptr<Presenter> presenter;
+CursesView::CursesView() : curses_(std::make_unique<Curses>()), reads_(kBusyReadIntervalUs) {}
+CursesView::~CursesView() { Stop(); }
 
-void OnRowsLeaving(const uint8_t* screen, int rows) { presenter->RowsLeaving(screen, rows); }
+bool CursesView::Start() {
+    if (running_) return true;
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
+    if (!CursesCanDrive()) return false;
+    struct termios startModes;
+    tcgetattr(STDIN_FILENO, &startModes);
+    UseUtf8();
+    WatchWindowChanges();  // before curses starts, so that it leaves window changes to us
+    curses_->screen = newterm(nullptr, stdout, stdin);
+    if (!curses_->screen) {
+        UnwatchWindowChanges();
+        return false;
+    }
+    raw();  // Ctrl-C and Ctrl-S are keys for the host, not signals
+    noecho();
+    nonl();
+    keypad(stdscr, FALSE);  // the terminal's bytes are decoded by TerminalInput
+    meta(stdscr, TRUE);
+    leaveok(stdscr, FALSE);
+    idlok(stdscr, TRUE);  // a scrolling host moves lines: let curses scroll rather than redraw
+    // Keys are read by the view, not by curses: a refresh neither polls for them line by line (a
+    // system call each, and a write for what came before) nor stops short for them.
+    typeahead(-1);
+    mouse_ = pc::CurrentConfig().mouse;
+    ChooseLooks();
+    ArmCrashReset(CrashReset(GiveBackModes()), startModes);
+    running_ = true;
+    Enter();
+    WatchFd(STDIN_FILENO);
+    return true;
+}
+
+void CursesView::Stop() {
+    if (!running_) return;
+    UnwatchFd(STDIN_FILENO);
+    if (!suspended_) Leave();
+    running_ = false;
+    suspended_ = false;
+    delscreen(curses_->screen);
+    curses_->screen = nullptr;
+    DisarmCrashReset();
+    UnwatchWindowChanges();
+}
+
+void CursesView::Suspend(std::string_view comeBack) {
+    if (!running_ || suspended_) return;
+    Leave();
+    suspended_ = true;
+    // The command interpreter starts on a clear screen, as on the PC, told how to come back.
+    if (const char* clear = Capability("clear")) WriteAll(WithoutPadding(clear));
+    WriteAll(std::string(comeBack) + "\r\n");
+}
+
+void CursesView::Resume() {
+    if (!running_ || !suspended_) return;
+    suspended_ = false;
+    reset_prog_mode();
+    Enter();
+}
+
+// Puts the terminal into the view's modes, for everything to be drawn again.
+void CursesView::Enter() {
+    refresh();
+    if (mouse_) WriteAll(kMouseOn);
+    if (!palette_.empty())
+        for (int i = 0; i < kPaletteCount; ++i) WriteAll(PaletteSetting(kPaletteFirst + i, RgbText(VgaColour(i))));
+    cursorShown_ = -1;
+    input_ = TerminalInput();
+    Resize();
+}
+
+// Gives the terminal back as it was before the start.
+void CursesView::Leave() {
+    def_prog_mode();
+    WriteAll(GiveBackModes());
+    endwin();
+}
+
+// What undoes our modes that curses does not know of: the mouse reports and the palette entries
+// we set, back to what the terminal said they held.
+std::string CursesView::GiveBackModes() const {
+    std::string out = mouse_ ? std::string(kMouseOff) : std::string();
+    for (const auto& [index, colour] : palette_) out += PaletteSetting(index, colour);
+    return out;
+}
+
+namespace {
+
+ColourSet ChooseColours(std::map<int, std::string>& palette) {
+    if (!has_colors() || start_color() != OK) return ColourSet::None;
+    if (COLORS >= 0x1000000 && COLOR_PAIRS >= 129) return ColourSet::Direct;
+    if (COLORS >= 256 && COLOR_PAIRS >= 129 && can_change_color() && !(palette = AskPalette()).empty())
+        return ColourSet::Redefined;
+    if (COLORS >= 256 && COLOR_PAIRS >= 129) return ColourSet::Xterm256;
+    if (COLORS >= 16 && COLOR_PAIRS >= 129) return ColourSet::Ansi16;
+    return ColourSet::Ansi8;
+}
 
 }  // namespace
 
-bool StartPresenter(StatusSource status) {
-    if (presenter) return presenter->Running();
-    presenter = std::make_unique<Presenter>(std::move(status));
-    if (presenter->Start()) return true;
-    presenter.reset();
-    return false;
+void CursesView::ChooseLooks() {
+    // A monochrome adapter: its looks in the terminal's own colours, no palette touched.
+    ColourSet& colours = curses_->colours;
+    colours = pc::CurrentConfig().monochrome ? ColourSet::Mono : ChooseColours(palette_);
+    const int pairs = colours == ColourSet::Mono || colours == ColourSet::None ? 0 : COLOR_PAIRS;
+    for (int attribute = 0; attribute < 256; ++attribute) {
+        const CellLook look = AttributeLook(colours, static_cast<uint8_t>(attribute), pairs);
+        curses_->looks[attribute] = {(look.underline ? A_UNDERLINE : A_NORMAL) | (look.bold ? A_BOLD : A_NORMAL) |
+                                         (look.reverse ? A_REVERSE : A_NORMAL) | (look.blink ? A_BLINK : A_NORMAL),
+                                     look.pair, look.blank};
+    }
+    if (pairs == 0) return;
+    for (int fg = 0; fg < PairForegrounds(colours); ++fg)
+        for (int bg = 0; bg < 8; ++bg)
+            if (ColourPair(fg, bg) < pairs)
+                init_extended_pair(ColourPair(fg, bg), TerminalColour(colours, fg), TerminalColour(colours, bg));
 }
 
-void StopPresenter() {
-    if (!presenter) return;
-    presenter->Stop();
-    presenter.reset();
+WindowSize CursesView::Window() const { return {COLS, LINES}; }
+
+bool CursesView::TakeWindowChange() {
+    if (!host::TakeWindowChange()) return false;
+    Resize();
+    return true;
 }
 
-void SetScrollbackRows(size_t rows) { scrollbackRows = rows; }
+void CursesView::Resize() {
+    winsize ws{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) resize_term(ws.ws_row, ws.ws_col);
+}
 
-bool PresenterRunning() { return presenter && presenter->Running(); }
-void SuspendPresenter() {
-    if (presenter) presenter->Suspend();
+void CursesView::ReadInput(uint64_t nowUs, std::vector<InputEvent>& events) { ReadUserTerminal(input_, events, nowUs); }
+
+void CursesView::Ring() { beep(); }
+
+void CursesView::PutCell(int row, int column, uint8_t character, uint8_t attribute) {
+    const CursesLook& look = curses_->looks[attribute];
+    wchar_t glyph[2] = {static_cast<wchar_t>(look.blank ? U' ' : Cp437ToUnicode(character)), 0};
+    cchar_t cell;
+    setcchar(&cell, glyph, look.attrs, 0, &look.pair);  // the pair travels in opts: pairs above 255
+    mvadd_wch(row, column, &cell);
 }
-void ResumePresenter() {
-    if (presenter) presenter->Resume();
+
+// The PC's rows the window shows: while looking back every cell (curses sends only those that
+// changed), else all rows again or the runs that changed since the last draw.
+void CursesView::PutScreen(const FrameModel& frame) {
+    if (!frame.lookBack.empty()) {
+        for (int r = 0; r < frame.shownRows; ++r) {
+            const uint8_t* cells = frame.lookBack.data() + static_cast<size_t>(r) * kRowBytes;
+            for (int column = 0; column < pc::video::kColumns; ++column)
+                PutCell(r, column, cells[column * 2], cells[column * 2 + 1]);
+        }
+        return;
+    }
+    if (frame.whole)
+        for (int row = 0; row < pc::video::kRows; ++row) spans_.push_back({row, 0, pc::video::kColumns - 1});
+    else
+        DiffFrames(shown_, frame.screen, spans_);
+    for (const Span& span : spans_) {
+        if (span.row0 < frame.topRow || span.row0 >= frame.topRow + frame.shownRows) continue;
+        for (int column = span.first0; column <= span.last0; ++column)
+            PutCell(span.row0 - frame.topRow, column, frame.screen.Character(column, span.row0),
+                    frame.screen.Attribute(column, span.row0));
+    }
+    spans_.clear();
 }
-void ShowPresenterNotice(const std::string& text) {
-    if (presenter) presenter->Notice(text);
+
+void CursesView::Draw(const FrameModel& frame) {
+    if (frame.whole) {
+        clearok(curscr, TRUE);
+        erase();
+    }
+    if (frame.shownRows > 0) PutScreen(frame);
+    if (!frame.status.empty() && frame.statusChanged) {
+        attron(A_REVERSE);
+        mvaddstr(pc::video::kRows, 0, frame.status.c_str());
+        attroff(A_REVERSE);
+    }
+    for (const OverlayRun& run : frame.overlay) {
+        const attr_t attrs = run.look == OverlayLook::Plain     ? A_NORMAL
+                             : run.look == OverlayLook::Reverse ? A_REVERSE
+                                                                : A_REVERSE | A_BOLD;
+        attron(attrs);
+        mvaddnstr(run.row0, run.column0, run.text.c_str(), static_cast<int>(run.text.size()));
+        attroff(attrs);
+    }
+    shown_ = frame.screen;
+    SetCursor(frame.cursorShown);
+    if (frame.shownRows > 0) move(frame.cursorRow0, frame.cursorColumn0);
+    refresh();
+}
+
+void CursesView::SetCursor(bool visible) {
+    if (cursorShown_ == static_cast<int>(visible)) return;
+    cursorShown_ = visible;
+    curs_set(visible ? 1 : 0);
 }
 
 ColourDepth TerminalColourDepth() {

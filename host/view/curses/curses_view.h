@@ -1,37 +1,66 @@
-// The user's terminal as the PC's screen, keyboard and mouse: the shown text buffer mirrored
-// with ncursesw, the terminal's keys and mouse reports fed into the BIOS keyboard and the int 33h
-// driver. Every curses call of the project is behind this header.
+// The curses view: the frame model drawn in the user's terminal with ncursesw, its keys and mouse
+// reports read raw. Every curses call of the project is behind this header.
 #pragma once
-#include <functional>
+#include <array>
+#include <map>
+#include <memory>
 #include <string>
 
-#include "host/view/fit.h"
+#include "host/os/wait.h"
+#include "host/view/view.h"
 
 namespace host {
 
-using StatusSource = std::function<StatusInfo()>;
+class CursesView final : public View {
+public:
+    CursesView();
+    ~CursesView() override;
 
-// What a line closed by the far end shows over the screen until a key is pressed.
-constexpr const char* kConnectionClosedNotice = "Connection closed - Alt-X to leave";
+    // False, and nothing done, when standard input and output are not both a terminal or curses
+    // cannot drive it (an unknown TERM, or one without cursor addressing such as dumb).
+    bool Start() override;
+    // Gives the user's terminal back as it was, its palette included.
+    void Stop() override;
+    // Hands the terminal over as it was before the start, cleared, with a line that says how to
+    // come back; then takes it back for the whole screen to be drawn again.
+    void Suspend(std::string_view comeBack) override;
+    void Resume() override;
 
-// Takes the user's terminal over and attaches the presenter to the PC. False, and nothing done,
-// when standard input and output are not both a terminal or curses cannot drive it (an unknown
-// TERM, or one without cursor addressing such as dumb).
-bool StartPresenter(StatusSource status);
-// Gives the user's terminal back as it was, its palette included. Safe at any time, more than
-// once, before a start.
-void StopPresenter();
-bool PresenterRunning();
-// How many rows that leave the screen's top are kept for looking back (PgUp); before the start.
-void SetScrollbackRows(size_t rows);
+    bool DrawsFrames() const override { return true; }
+    WindowSize Window() const override;
+    bool TakeWindowChange() override;
+    void Draw(const FrameModel& frame) override;
+    void Tell(std::string_view) override {}
+    void Ring() override;
 
-// Around a program that needs the user's terminal (the shell escape): hands it over as it was
-// before the start, cleared, with a line that says how to come back; then takes it back and
-// draws the whole screen again.
-void SuspendPresenter();
-void ResumePresenter();
-// A notice drawn over the screen (never into video memory) until the next key.
-void ShowPresenterNotice(const std::string& text);
+    bool Pointer() const override { return mouse_; }
+    bool InputDue(uint64_t nowUs) override { return reads_.Due(nowUs); }
+    void ReadInput(uint64_t nowUs, std::vector<InputEvent>& events) override;
+    uint64_t InputExpiresUs() const override { return input_.NextDueUs(); }
+    void ExpireInput(uint64_t nowUs, std::vector<InputEvent>& events) override { input_.Expire(nowUs, events); }
+
+private:
+    struct Curses;  // what curses holds for us, kept out of this header
+    void Enter();
+    void Leave();
+    void Resize();
+    std::string GiveBackModes() const;
+    void ChooseLooks();
+    void PutCell(int row, int column, uint8_t character, uint8_t attribute);
+    void PutScreen(const FrameModel& frame);
+    void SetCursor(bool visible);
+
+    std::unique_ptr<Curses> curses_;
+    bool running_ = false;
+    bool suspended_ = false;
+    bool mouse_ = true;
+    std::map<int, std::string> palette_;  // the entries we set, with what they held before
+    TerminalInput input_;
+    TerminalReads reads_;
+    Frame shown_;  // the screen as last drawn
+    std::vector<Span> spans_;
+    int cursorShown_ = -1;
+};
 
 // The colours TERM offers, for programs that write colour themselves (riloscreen show).
 enum class ColourDepth { None, Colours8, Colours16, Colours256, Direct };
