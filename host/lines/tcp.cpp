@@ -1,5 +1,6 @@
 #include "host/lines/tcp.h"
 
+#include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -82,6 +83,53 @@ std::unique_ptr<pc::SerialLine> OpenTcpLine(const std::string& hostPort, std::st
     const int fd = ConnectTcp(hostPort, error);
     if (fd < 0) return nullptr;
     return std::make_unique<TcpLine>(fd, "tcp:" + hostPort);
+}
+
+std::string PeerName(int fd) {
+    sockaddr_storage a{};
+    socklen_t len = sizeof a;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) return "a caller";
+    char host[NI_MAXHOST], port[NI_MAXSERV];
+    if (getnameinfo(reinterpret_cast<sockaddr*>(&a), len, host, sizeof host, port, sizeof port,
+                    NI_NUMERICHOST | NI_NUMERICSERV) != 0)
+        return "a caller";
+    return std::string(host) + ":" + port;
+}
+
+
+// Listens on ADDR:PORT, or PORT on 127.0.0.1; -1 with `error` set when it cannot.
+int ListenTcp(const std::string& where, std::string& name, std::string& error) {
+    std::string host = "127.0.0.1", port = where;
+    if (const size_t colon = where.rfind(':'); colon != std::string::npos) {
+        host = where.substr(0, colon);
+        port = where.substr(colon + 1);
+        if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    }
+    if (port.empty() || port.find_first_not_of("0123456789") != std::string::npos || port.size() > 5 ||
+        std::stoi(port) > 65535) {
+        error = "expected listen=PORT or listen=ADDR:PORT";
+        return -1;
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    if (const int rc = getaddrinfo(host.c_str(), port.c_str(), &hints, &found); rc != 0) {
+        error = gai_strerror(rc);
+        return -1;
+    }
+    int fd = ::socket(found->ai_family, found->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, found->ai_protocol);
+    const int one = 1;
+    if (fd >= 0) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (fd < 0 || ::bind(fd, found->ai_addr, found->ai_addrlen) != 0 || ::listen(fd, 4) != 0) {
+        error = std::strerror(errno);
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+    freeaddrinfo(found);
+    name = host.find(':') != std::string::npos ? "[" + host + "]:" + port : host + ":" + port;
+    return fd;
 }
 
 }  // namespace host

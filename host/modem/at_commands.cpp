@@ -125,6 +125,84 @@ std::string InfoText(std::string_view line, const Settings& settings) {
     return std::string{cr, lf} + std::string(line) + cr + lf;
 }
 
+namespace {
+
+// Sn? tells register n, Sn=v sets it.
+bool SRegister(Commands& c, Settings& settings, Outcome& out) {
+    if (!c.NumberFollows()) return false;
+    const int n = c.Number();
+    if (n < 0) return false;
+    if (c.Peek('?')) {
+        c.Next();
+        const int v = settings.s[n];
+        const char digits[4] = {static_cast<char>('0' + v / 100), static_cast<char>('0' + v / 10 % 10),
+                                static_cast<char>('0' + v % 10), '\0'};
+        out.info.push_back(digits);
+        return true;
+    }
+    if (!c.Peek('=')) return false;
+    c.Next();
+    const int v = c.Number();
+    if (v < 0) return false;
+    settings.s[n] = static_cast<uint8_t>(v);
+    return true;
+}
+
+// &F, &C and &D.
+bool Ampersand(Commands& c, Settings& settings) {
+    const char which = c.Next();
+    const int n = c.Number();
+    if (which == 'F' && n == 0) {
+        settings = FactorySettings();
+    } else if (which == 'C' && (n == 0 || n == 1)) {
+        settings.carrierFollowsCall = n == 1;
+    } else if (which == 'D' && n >= 0 && n <= 3) {
+        settings.dtrAction = n;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// A command that changes a setting or asks for information; false for one that is no command.
+bool Setting(char command, Commands& c, Settings& settings, Outcome& out) {
+    switch (command) {
+    case 'E': return Switch(c, settings.echo);
+    case 'V': return Switch(c, settings.verbose);
+    case 'Q': return Switch(c, settings.quiet);
+    case 'H': {
+        const int n = c.Number();
+        if (n != 0 && n != 1) return false;
+        if (n == 0) out.hangUp = true;  // H1 takes the line off hook: nothing to do here
+        return true;
+    }
+    case 'Z':
+        if (c.Number() != 0) return false;
+        settings = FactorySettings();
+        out.hangUp = true;
+        return true;
+    case 'X': {
+        const int n = c.Number();
+        if (n < 0 || n > 4) return false;
+        settings.resultSet = n;
+        return true;
+    }
+    case 'I':
+        if (c.Number() < 0) return false;
+        out.info.push_back(kIdentity);
+        return true;
+    case 'L':  // speaker volume and speaker on or off: there is no speaker to set
+    case 'M':
+        if (const int n = c.Number(); n < 0 || n > 3) return false;
+        return true;
+    case 'S': return SRegister(c, settings, out);
+    case '&': return Ampersand(c, settings);
+    default: return false;
+    }
+}
+
+}  // namespace
+
 Outcome Execute(std::string_view text, Settings& settings) {
     Outcome out;
     Commands c(text);
@@ -136,40 +214,6 @@ Outcome Execute(std::string_view text, Settings& settings) {
     while (!c.AtEnd()) {
         const char command = c.Next();
         switch (command) {
-        case 'E':
-            if (!Switch(c, settings.echo)) return fail();
-            break;
-        case 'V':
-            if (!Switch(c, settings.verbose)) return fail();
-            break;
-        case 'Q':
-            if (!Switch(c, settings.quiet)) return fail();
-            break;
-        case 'H': {
-            const int n = c.Number();
-            if (n != 0 && n != 1) return fail();
-            if (n == 0) out.hangUp = true;  // H1 takes the line off hook: nothing to do here
-            break;
-        }
-        case 'Z':
-            if (c.Number() != 0) return fail();
-            settings = FactorySettings();
-            out.hangUp = true;
-            break;
-        case 'X': {
-            const int n = c.Number();
-            if (n < 0 || n > 4) return fail();
-            settings.resultSet = n;
-            break;
-        }
-        case 'I':
-            if (c.Number() < 0) return fail();
-            out.info.push_back(kIdentity);
-            break;
-        case 'L':  // speaker volume and speaker on or off: there is no speaker to set
-        case 'M':
-            if (const int n = c.Number(); n < 0 || n > 3) return fail();
-            break;
         case 'A':
             if (c.Number() != 0) return fail();
             out.action = Action::Answer;
@@ -182,41 +226,8 @@ Outcome Execute(std::string_view text, Settings& settings) {
             out.dial = DialNumber(c.Rest());
             out.action = Action::Dial;
             return out;
-        case 'S': {
-            if (!c.NumberFollows()) return fail();
-            const int n = c.Number();
-            if (n < 0) return fail();
-            if (c.Peek('?')) {
-                c.Next();
-                const int v = settings.s[n];
-                const char digits[4] = {static_cast<char>('0' + v / 100), static_cast<char>('0' + v / 10 % 10),
-                                        static_cast<char>('0' + v % 10), '\0'};
-                out.info.push_back(digits);
-            } else if (c.Peek('=')) {
-                c.Next();
-                const int v = c.Number();
-                if (v < 0) return fail();
-                settings.s[n] = static_cast<uint8_t>(v);
-            } else {
-                return fail();
-            }
-            break;
-        }
-        case '&': {
-            const char which = c.Next();
-            const int n = c.Number();
-            if (which == 'F' && n == 0) {
-                settings = FactorySettings();
-            } else if (which == 'C' && (n == 0 || n == 1)) {
-                settings.carrierFollowsCall = n == 1;
-            } else if (which == 'D' && n >= 0 && n <= 3) {
-                settings.dtrAction = n;
-            } else {
-                return fail();
-            }
-            break;
-        }
-        default: return fail();
+        default:
+            if (!Setting(command, c, settings, out)) return fail();
         }
     }
     return out;

@@ -18,24 +18,10 @@ namespace {
 
 using modem::Result;
 
-constexpr uint64_t kRingIntervalUs = 2'000'000;  // RING every 2 s while a caller waits
-constexpr uint64_t kRingLengthUs = 1'000'000;  // RI stays on for the first second of each
-// Listening socket and connect are looked at no oftener than this: each look is a system call,
-// and the PC polls its lines at every touch.
-constexpr uint64_t kAcceptIntervalUs = 10'000;
+// A connect is looked at no oftener than this: each look is a system call, and the PC polls its
+// lines at every touch.
 constexpr uint64_t kDialCheckIntervalUs = 2'000;
 constexpr uint64_t kUsPerSecond = 1'000'000;
-
-std::string PeerName(int fd) {
-    sockaddr_storage a{};
-    socklen_t len = sizeof a;
-    if (getpeername(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) return "a caller";
-    char host[NI_MAXHOST], port[NI_MAXSERV];
-    if (getnameinfo(reinterpret_cast<sockaddr*>(&a), len, host, sizeof host, port, sizeof port,
-                    NI_NUMERICHOST | NI_NUMERICSERV) != 0)
-        return "a caller";
-    return std::string(host) + ":" + port;
-}
 
 }  // namespace
 
@@ -182,57 +168,6 @@ bool ModemLine::PollCall(uint64_t nowUs) {
         escapeCount_ = 0;
         reader_.Clear();
         Say(Result::Ok);
-        moved = true;
-    }
-    return moved;
-}
-
-void ModemLine::Ring(uint64_t nowUs) {
-    // A caller who has given up while ringing is gone: no more rings for him.
-    char c;
-    if (::recv(caller_, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0) {
-        HangUp();
-        return;
-    }
-    auto& rings = settings_.s[modem::kRingCount];
-    if (rings < 255) ++rings;
-    nextRingUs_ = nowUs + kRingIntervalUs;
-    ringingUntilUs_ = nowUs + kRingLengthUs;
-    Say(Result::Ring);
-    if (settings_.s[modem::kRingsToAnswer] > 0 && rings >= settings_.s[modem::kRingsToAnswer]) Answer();
-}
-
-void ModemLine::Answer() {
-    const int fd = caller_;
-    caller_ = -1;
-    settings_.s[modem::kRingCount] = 0;
-    // A caller is taken as raw TCP: what it sends, the port gets.
-    GoOnline(std::make_unique<TcpLine>(fd, "tcp:" + callerName_), "caller " + callerName_);
-}
-
-bool ModemLine::PollCallers(uint64_t nowUs) {
-    bool moved = false;
-    if (nowUs >= nextAcceptUs_) {
-        nextAcceptUs_ = nowUs + kAcceptIntervalUs;
-        for (;;) {
-            const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-            if (fd < 0) break;
-            moved = true;
-            if (state_ == State::Command && caller_ < 0) {
-                caller_ = fd;
-                callerName_ = PeerName(fd);
-                settings_.s[modem::kRingCount] = 0;
-                Ring(nowUs);
-            } else {
-                // One call at a time: a second caller hears the line busy.
-                static const char kBusy[] = "BUSY\r\n";
-                (void)!::send(fd, kBusy, sizeof kBusy - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-                ::close(fd);
-            }
-        }
-    }
-    if (caller_ >= 0 && state_ == State::Command && nowUs >= nextRingUs_) {
-        Ring(nowUs);
         moved = true;
     }
     return moved;
@@ -398,45 +333,6 @@ std::vector<std::string> ModemLine::ExitNotes() const {
     return notes;
 }
 
-namespace {
-
-// Listens on ADDR:PORT, or PORT on 127.0.0.1; -1 with `error` set when it cannot.
-int Listen(const std::string& where, std::string& name, std::string& error) {
-    std::string host = "127.0.0.1", port = where;
-    if (const size_t colon = where.rfind(':'); colon != std::string::npos) {
-        host = where.substr(0, colon);
-        port = where.substr(colon + 1);
-        if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-    }
-    if (port.empty() || port.find_first_not_of("0123456789") != std::string::npos || port.size() > 5 ||
-        std::stoi(port) > 65535) {
-        error = "expected listen=PORT or listen=ADDR:PORT";
-        return -1;
-    }
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    if (const int rc = getaddrinfo(host.c_str(), port.c_str(), &hints, &found); rc != 0) {
-        error = gai_strerror(rc);
-        return -1;
-    }
-    int fd = ::socket(found->ai_family, found->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, found->ai_protocol);
-    const int one = 1;
-    if (fd >= 0) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (fd < 0 || ::bind(fd, found->ai_addr, found->ai_addrlen) != 0 || ::listen(fd, 4) != 0) {
-        error = std::strerror(errno);
-        if (fd >= 0) ::close(fd);
-        fd = -1;
-    }
-    freeaddrinfo(found);
-    name = host.find(':') != std::string::npos ? "[" + host + "]:" + port : host + ":" + port;
-    return fd;
-}
-
-}  // namespace
-
 std::unique_ptr<pc::SerialLine> OpenModemLine(const std::string& options, const std::string& terminalType,
                                               std::string& error) {
     std::string phonebookPath, listenAt;
@@ -455,7 +351,7 @@ std::unique_ptr<pc::SerialLine> OpenModemLine(const std::string& options, const 
     int listenFd = -1;
     std::string listenName;
     if (!listenAt.empty()) {
-        listenFd = Listen(listenAt, listenName, error);
+        listenFd = ListenTcp(listenAt, listenName, error);
         if (listenFd < 0) return nullptr;
     }
     Phonebook book =
