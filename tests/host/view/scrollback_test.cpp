@@ -293,6 +293,65 @@ TEST(Scrollback, GivesBackEveryRowAsItWasAdded) {
     }
 }
 
+// The text of every row the watch kept, oldest first, trailing blanks left out.
+std::vector<std::string> KeptTexts(const ScrollWatch& watch) {
+    std::vector<std::string> texts;
+    std::vector<uint8_t> row(kRowBytes);
+    for (size_t i = 0; i < watch.Kept().Size(); ++i) {
+        watch.Kept().Read(i, row.data());
+        std::string text;
+        for (int column = 0; column < 80; ++column) text += static_cast<char>(row[column * 2]);
+        texts.push_back(text.substr(0, text.find_last_not_of(' ') + 1));
+    }
+    return texts;
+}
+
+TEST(ScrollWatch, KeepsTheRowsThatLeaveTheTopHoweverTheScreenMoved) {
+    Screen page;
+    for (int r = 0; r < 25; ++r) PutRow(page, r, "board page row " + std::to_string(r), 0x1F);
+    Screen blank;
+    for (int r = 0; r < 25; ++r) PutRow(blank, r, "");
+    struct Case {
+        const char* name;
+        Screen after;  // the screen at the next look, from Lines(0) at the first
+        int cursorRow0;
+        int kept;
+        std::vector<std::string> texts;
+    };
+    const std::vector<Case> cases = {
+        {"a scroll of three, found by comparing", Lines(3), 23, 3, {"line 0", "line 1", "line 2"}},
+        {"a scroll of one with the cursor on row 25", Lines(1, 24, "> "), 24, 1, {"line 0"}},
+        {"the same screen", Lines(0), 23, 0, {}},
+        {"a new board page", page, 0, 0, {}},
+        {"a cleared screen", blank, 0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        ScrollWatch watch(100);
+        const Screen first = Lines(0);
+        EXPECT_EQ(watch.Look(first.data(), 23, true), 0) << c.name;  // the first look keeps nothing
+        EXPECT_EQ(watch.Look(c.after.data(), c.cursorRow0, true), c.kept) << c.name;
+        EXPECT_EQ(KeptTexts(watch), c.texts) << c.name;
+    }
+}
+
+TEST(ScrollWatch, AScrollToldIsKeptOnceAndTheLookMovesWithIt) {
+    ScrollWatch watch(100);
+    Screen screen = Lines(0);
+    watch.Look(screen.data(), 23, true);
+    // The console tells of a scroll of two: first a look for scrolls made since, then the rows.
+    EXPECT_EQ(watch.Look(screen.data(), 23, false), 0);
+    watch.Leaving(screen.data(), 2);
+    screen = Lines(2);  // the scroll made
+    EXPECT_EQ(watch.Look(screen.data(), 23, true), 0);  // not found again by comparing
+    EXPECT_EQ(KeptTexts(watch), (std::vector<std::string>{"line 0", "line 1"}));
+    screen = Lines(5);  // then one the PC did not tell of
+    EXPECT_EQ(watch.Look(screen.data(), 23, true), 3);
+    EXPECT_EQ(KeptTexts(watch), (std::vector<std::string>{"line 0", "line 1", "line 2", "line 3", "line 4"}));
+
+    ScrollWatch none(0);
+    EXPECT_FALSE(none.Watching());
+}
+
 TEST(ScrollbackSetting, TakesRowsFromNoneToAMillionAndRefusesTheRest) {
     struct Case {
         const char* value;
