@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pc {
 
@@ -58,6 +59,10 @@ struct SerialLine {
     virtual bool TellsHangUp() const { return false; }
 
     virtual std::string Describe() const = 0;  // e.g. "telnet:bbs.example:23"
+
+    // What went wrong on the line during the run, told on standard error after it, a line each
+    // (a modem's calls that failed, its phonebook's faults); most lines have nothing to tell.
+    virtual std::vector<std::string> ExitNotes() const { return {}; }
 };
 
 }  // namespace pc

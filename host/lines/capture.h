@@ -36,6 +36,7 @@ public:
     uint64_t NextDueUs() const override { return line_->NextDueUs(); }
     bool TellsHangUp() const override { return line_->TellsHangUp(); }
     std::string Describe() const override { return line_->Describe(); }
+    std::vector<std::string> ExitNotes() const override { return line_->ExitNotes(); }
 
 private:
     void Keep(const uint8_t* bytes, size_t n);

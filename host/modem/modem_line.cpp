@@ -328,8 +328,9 @@ std::string ModemLine::Describe() const {
 }
 
 std::vector<std::string> ModemLine::ExitNotes() const {
-    std::vector<std::string> notes = phonebook_.problems;
-    if (!failure_.empty()) notes.push_back(failure_);
+    std::vector<std::string> notes;
+    for (const std::string& problem : phonebook_.problems) notes.push_back("modem: " + problem);
+    if (!failure_.empty()) notes.push_back("modem: " + failure_);
     return notes;
 }
 

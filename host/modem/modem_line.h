@@ -42,7 +42,7 @@ public:
     // Why the last call failed ("NO CARRIER: telnet:HOST:PORT: Connection refused"); empty when none did.
     const std::string& Failure() const { return failure_; }
     // What is told after the run: each phonebook line that could not be read, then the last failure.
-    std::vector<std::string> ExitNotes() const;
+    std::vector<std::string> ExitNotes() const override;
     int ListenPort() const { return listenPort_; }
 
 private:

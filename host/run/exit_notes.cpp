@@ -1,6 +1,5 @@
 #include "host/run/exit_notes.h"
 
-#include "host/modem/modem_line.h"
 
 namespace host {
 
@@ -10,9 +9,9 @@ std::string ExitNotes(const LineSet& lines, const std::array<bool, 4>& vacantPor
     for (int i = 0; i < 4; ++i) {
         const std::string port = "COM" + std::to_string(i + 1), setting = "RILO_" + port;
         if (!lines.failures[i].empty()) notes += port + ": " + lines.failures[i] + "\n";
-        // A modem reached its port; what went wrong on its calls is told after the run.
-        if (const auto* modem = dynamic_cast<const ModemLine*>(lines.lines[i].get()))
-            for (const std::string& note : modem->ExitNotes()) notes += port + ": modem: " + note + "\n";
+        // What went wrong on the line during the run (a modem's calls) is told after it.
+        if (lines.lines[i])
+            for (const std::string& note : lines.lines[i]->ExitNotes()) notes += port + ": " + note + "\n";
         if (!vacantPortsReached[i] || lines.lines[i]) continue;
         if (lines.failures[i].empty()) notes += port + ": nothing is behind this port (" + setting + " is not set).\n";
         notes += "Set " + setting + " to the line behind " + port + ": " + kLineForms + " (e.g. " + setting +
