@@ -241,6 +241,7 @@ void ServeOther(Regs& r) {
         r.ax = Status(p);
         break;
     case 0x04:
+        NoteComOpened(r.dx);
         p.active = true;
         EndDryRun(p);
         p.xoffReceived = false;

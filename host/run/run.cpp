@@ -76,9 +76,7 @@ int RunProgram(Program program, int argc, char** argv, const std::function<void(
     std::optional<Session> session;  // a terminal program's: its lines, capture and view
     if (program != Program::Rilomain) {
         for (const std::string& refused : settings.refused) WriteLineMode(2, refused + "\n");
-        const int programPort = argc > 1 ? std::atoi(argv[1]) : 0;
-        session.emplace(OpenLines(settings), programPort, settings.captureFile, settings.scrollbackRows,
-                        WritePlainLines);
+        session.emplace(OpenLines(settings), settings.captureFile, settings.scrollbackRows, WritePlainLines);
         config.com = session->Ports();
         config.serial = program == Program::RiloCommF ? pc::SerialHardware::Fossil : pc::SerialHardware::Uart;
     }

@@ -11,6 +11,7 @@
 #include "host/view/plain_view.h"
 #include "pc/cpu.h"
 #include "pc/dos_env.h"
+#include "pc/machine.h"
 
 namespace host {
 namespace {
@@ -28,24 +29,22 @@ std::string DosErrorText(int error) {
 
 }  // namespace
 
-Session::Session(LineSet lines, int programPort, const std::string& captureFile, size_t scrollbackRows,
-                 pc::TextSink lineMode)
-    : lines_(std::move(lines)), programPort_(programPort), scrollbackRows_(scrollbackRows),
+Session::Session(LineSet lines, std::string captureFile, size_t scrollbackRows, pc::TextSink lineMode)
+    : lines_(std::move(lines)), captureFile_(std::move(captureFile)), scrollbackRows_(scrollbackRows),
       lineMode_(std::move(lineMode)) {
-    for (int i = 0; i < 4; ++i) ports_[i] = lines_.lines[i].get();
-    // The program's own port carries the session: its line is the one a capture records. The
-    // PC's port is wired to the capture, which passes everything on to the line itself; the line
-    // set keeps the line, so what it tells after the run is the line's own.
-    if (programPort_ < 1 || programPort_ > 4 || !lines_.lines[programPort_ - 1]) return;
-    capture_ = std::make_unique<CapturingLine>(*lines_.lines[programPort_ - 1]);
-    std::string error;
-    if (!captureFile.empty() && !capture_->Start(captureFile, error))
-        WriteFully(STDERR_FILENO, "RILO_CAPTURE: " + error + "\n");
-    ports_[programPort_ - 1] = capture_.get();
+    // The program's own port carries the session: its line is the one a capture records. Each
+    // PC's port is wired to a capture, which passes everything on to the line itself; the line set
+    // keeps the line, so what it tells after the run is the line's own.
+    for (int i = 0; i < 4; ++i) {
+        if (!lines_.lines[i]) continue;
+        captures_[i] = std::make_unique<CapturingLine>(*lines_.lines[i]);
+        ports_[i] = captures_[i].get();
+    }
 }
 
 Session::~Session() {
     ReleaseView();
+    pc::SetComOpenedHook(nullptr);
     pc::SetLoopStartHook(nullptr);
     pc::dos::SetExecHooks(nullptr, nullptr);
     pc::dos::SetExecFailureHook(nullptr);
@@ -53,11 +52,26 @@ Session::~Session() {
 
 void Session::Arm(const std::string& programName) {
     if (!programName.empty()) programName_ = programName.substr(programName.rfind('/') + 1);
+    pc::SetComOpenedHook([this](int index) { PortOpened(index); });
     pc::SetLoopStartHook([this] { StartView(); });
     // The shell escape's command interpreter gets the user's terminal as it was before the view.
     pc::dos::SetExecHooks([this] { if (presenter_) presenter_->Suspend(); },
                           [this] { if (presenter_) presenter_->Resume(); });
     pc::dos::SetExecFailureHook([this](std::string_view path, int error) { TellShellFailed(path, error); });
+}
+
+// The program opened its port: the session is the one on it, and RILO_CAPTURE records it from now.
+void Session::PortOpened(int index) {
+    if (programPort_ != 0) return;
+    programPort_ = index + 1;
+    std::string error;
+    CapturingLine* capture = ProgramCapture();
+    if (capture && !captureFile_.empty() && !capture->Start(captureFile_, error))
+        WriteFully(STDERR_FILENO, "RILO_CAPTURE: " + error + "\n");
+}
+
+CapturingLine* Session::ProgramCapture() const {
+    return programPort_ >= 1 && programPort_ <= 4 ? captures_[programPort_ - 1].get() : nullptr;
 }
 
 StatusInfo Session::Status() const {
@@ -69,7 +83,7 @@ StatusInfo Session::Status() const {
         info.carrier = line->Dcd();
         info.tellsHangUp = line->TellsHangUp();
     }
-    if (capture_) info.capture = capture_->Path();
+    if (const CapturingLine* capture = ProgramCapture()) info.capture = capture->Path();
     info.board = pc::dos::LastFoundFullName();
     return info;
 }
@@ -90,7 +104,7 @@ void Session::TellShellFailed(std::string_view path, int error) {
 void Session::StartView() {
     if (presenter_) return;
     auto status = [this] { return Status(); };
-    auto toggle = [this] { return ToggleCapture(capture_.get()); };
+    auto toggle = [this] { return ToggleCapture(ProgramCapture()); };
     view_ = std::make_unique<CursesView>();
     presenter_ = std::make_unique<Presenter>(*view_, status, toggle, scrollbackRows_);
     if (presenter_->Start()) {
@@ -123,7 +137,7 @@ void Session::ReleaseView() {
 }
 
 void Session::CloseLines() {
-    capture_.reset();  // on the disk
+    for (auto& capture : captures_) capture.reset();  // on the disk
     ports_ = {};
     lines_ = {};  // a serial device has its settings back, and a capture is on the disk, before anything is told
 }

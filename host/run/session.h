@@ -18,20 +18,20 @@ namespace host {
 
 class Session {
 public:
-    // `lines` stand behind the ports; the program's own, `programPort` (1-4; 0 for none), is
-    // captured from the start into `captureFile` where it names one. `lineMode` is the standard
+    // `lines` stand behind the ports, each through a capture; the program's own (the one it opens)
+    // is captured from its open into `captureFile` where that names one. `lineMode` is the standard
     // output sink used until the view starts.
-    Session(LineSet lines, int programPort, const std::string& captureFile, size_t scrollbackRows,
-            pc::TextSink lineMode);
+    Session(LineSet lines, std::string captureFile, size_t scrollbackRows, pc::TextSink lineMode);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // The lines as the PC's ports hold them: the program's own through its capture.
+    // The lines as the PC's ports hold them: each through its capture.
     const std::array<pc::SerialLine*, 4>& Ports() const { return ports_; }
     const LineSet& Lines() const { return lines_; }
-    // Readies the view for the run: it starts with the main loop (its first key test, mouse read
-    // or FOSSIL status), hands the terminal over around the shell escape.
+    // Readies the session for the run: the capture starts when the program opens its port, the
+    // view with the main loop (its first key test, mouse read or FOSSIL status), and the view
+    // hands the terminal over around the shell escape.
     void Arm(const std::string& programName);
     // Starts the view and mutes the line-mode output; on a terminal curses cannot drive, the
     // plain view instead, said once on standard error.
@@ -42,13 +42,16 @@ public:
     void CloseLines();
 
 private:
+    void PortOpened(int index);
+    CapturingLine* ProgramCapture() const;
     StatusInfo Status() const;
     void TellShellFailed(std::string_view path, int error);
 
     LineSet lines_;
-    std::unique_ptr<CapturingLine> capture_;  // over the program's port
+    std::array<std::unique_ptr<CapturingLine>, 4> captures_;  // over each line
     std::array<pc::SerialLine*, 4> ports_{};
-    int programPort_ = 0;
+    std::string captureFile_;
+    int programPort_ = 0;  // 1-4 once the program opened its port (the PC tells which)
     size_t scrollbackRows_ = 0;
     pc::TextSink lineMode_;
     std::string programName_ = "RiloComm";

@@ -70,9 +70,9 @@ int main(int argc, char** argv) {
     pc::SetStdOutSink([](std::string_view t) { std::fwrite(t.data(), 1, t.size(), stdout), std::fflush(stdout); });
     pc::SetIdleWaiter([](int timeoutMs) { host::PollWithWatched({}, timeoutMs); });
     pc::StdOutWrite("probe in line mode\n");
-    host::Session session({}, argc > 1 ? std::atoi(argv[1]) : 0, "", 0,
-                          [](std::string_view t) { std::fwrite(t.data(), 1, t.size(), stdout); });
+    host::Session session({}, "", 0, [](std::string_view t) { std::fwrite(t.data(), 1, t.size(), stdout); });
     session.Arm(argc > 0 ? argv[0] : "");
+    if (argc > 1) pc::NoteComOpened(std::atoi(argv[1]) - 1);  // the port the probe plays at opening
 
     // Row 0: the sixteen foregrounds on black; row 1: the eight backgrounds; row 2: blink.
     for (int c = 0; c < 16; ++c) Put(c * 5, 0, "FG" + std::to_string(c) + (c < 10 ? " " : ""), static_cast<uint8_t>(c));
