@@ -137,6 +137,24 @@ void TellDamaged(int game) {
         "contact the game's author, and go no further.");
 }
 
+void TellCutShort(int game, int endedAt) {
+    const std::string file = GameFileName(game);
+    pc::StdErrWrite("rilomain: " + file + " ends early, at line " + std::to_string(endedAt) +
+                    ", before the game's last line: it is left as it is (not rewritten, ended or deleted, no "
+                    "result counted); put back a whole copy of it, or move it aside\n");
+    Say("Game " + std::to_string(game) + ": " + file + " ends early, at line " + std::to_string(endedAt) +
+        ": it would be left as it is.");
+}
+
+void TellNotADate(int game, int player, std::string_view name, std::string_view what, std::string_view date,
+                  int16_t age) {
+    std::string whose = GameFileName(game);
+    if (player > 0) whose += ", player " + std::to_string(player) + " (" + pc::Printable(name) + ")";
+    pc::StdErrWrite("rilomain: " + whose + ": " + std::string(what) + " '" + pc::Printable(date) +
+                    "' is not MM/DD/YY; the game's calendar reads it as day " + std::to_string(DayNumber(date)) +
+                    ", " + Count(age, "day", "days") + " ago\n");
+}
+
 void TellNightDone() {
     Done = true;
     Say("In all: " + Count(Expired, "waiting game expires", "waiting games expire") + ", " +

@@ -24,6 +24,12 @@ void TellRewritten(int game);
 // the records its results touch in `plan`, none when it goes without a result.
 void TellEnded(int game, const GameState& state, bool overdue, const ScorePlan& plan, const std::vector<int>& records);
 void TellDamaged(int game);
+// Told in every run, on standard error (and in a dry run on standard output too): a game file
+// that ends early at its line `endedAt`, left alone; a date that is not MM/DD/YY, of `player`
+// (0 for a waiting game's date), with the age the calendar gives it.
+void TellCutShort(int game, int endedAt);
+void TellNotADate(int game, int player, std::string_view name, std::string_view what, std::string_view date,
+                  int16_t age);
 void TellNightDone();  // the run went through to its end
 
 }  // namespace maint

@@ -29,7 +29,7 @@ int ChangesMade = 0;
 int StopAt = 0;  // the change that fails or is killed; 0: none
 bool KillThere = false;
 
-int CountChange() {
+int CountChange(pc::dos::Change) {
     if (++ChangesMade != StopAt) return 0;
     if (KillThere) ::raise(SIGKILL);
     return pc::runerror::kDiskWriteError;
