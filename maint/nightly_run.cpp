@@ -52,7 +52,7 @@ std::set<int> CutShort;  // game files that end before their last line, left alo
 // reading on would take what is missing for zeros and empty names and destroy the game's real
 // results, so it is left as it is. Told once a night; true when `in` ran out.
 bool LeftCutShort(int number, const TextIn& in) {
-    if (in.endedAt == 0) return false;
+    if (!in.ranOut) return false;
     if (CutShort.insert(number).second) TellCutShort(number, in.endedAt);
     return true;
 }

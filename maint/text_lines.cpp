@@ -41,7 +41,8 @@ void SkipRestOfLine(TextIn& in) {
 
 // A read found the end of the file where a field should be: note the file's last line.
 void RanOut(TextIn& in) {
-    if (in.endedAt > 0) return;
+    if (in.ranOut) return;
+    in.ranOut = true;
     const char before = in.pos > 0 ? in.buffer[in.pos - 1] : in.lastByte;
     in.endedAt = before == '\n' ? in.line - 1 : in.line;
 }
@@ -56,6 +57,7 @@ int OpenText(TextIn& in, std::string_view name) {
     in.atEnd = false;
     in.line = 1;
     in.integerLine = 0;
+    in.ranOut = false;
     in.endedAt = 0;
     in.lastByte = '\n';
     return pc::dos::Open(name, pc::dos::Access::Read, in.handle);

@@ -19,8 +19,9 @@ struct TextIn {
     bool atEnd = false;  // the file holds nothing past `length`
     int line = 1;  // the line the next character belongs to
     int integerLine = 0;  // the line the last integer read stood on
-    // The file's last line once a read found nothing left to read (0 while the file holds
-    // out): the file ended before the field asked for. A last line without its line end counts.
+    // Set when a read found nothing left where a field should be: the file ended before it, at
+    // its line `endedAt` (a last line without its line end counts as a line).
+    bool ranOut = false;
     int endedAt = 0;
     char lastByte = '\n';  // the last byte of the buffer before the one now held
 };
