@@ -148,6 +148,7 @@ TEST(ReadingToTheEnd, AFileThatEndsBeforeAFieldIsToldWithItsLastLine) {
         {"", "i", true, 0},
         {std::string(4095, ' ') + "\n", "i", true, 1},  // the end found in a second block
         {std::string(4095, ' ') + "\n1", "ii", true, 2},
+        {std::string(4096, ' '), "i", true, 1},  // a full block, its last line without an end
     };
     for (const auto& c : cases) {
         testing::TestDir dir;
