@@ -37,8 +37,9 @@ void TakeNightLock(int waitSeconds, bool dryRun) {
     const std::string name(LockFileName);
     const bool writable = ::access(".", W_OK) == 0;
     if (!writable && !dryRun) TellFolderNotWritable();
-    LockFd = dryRun || !writable ? ::open(name.c_str(), O_RDONLY | O_CLOEXEC)
-                                 : ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (!dryRun && writable) LockFd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // A lock file another user made may be closed to writing; a lock needs it open only to read.
+    if (LockFd < 0) LockFd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (LockFd < 0) {
         if (!dryRun && writable) pc::RunError(pc::runerror::kAccessDenied, name);
         return;

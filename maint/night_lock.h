@@ -14,8 +14,8 @@ inline constexpr int LockNotTaken = 75;
 // Takes the lock for the rest of the run, waiting up to `waitSeconds` for another run to end;
 // after that, a message naming the folder and LockNotTaken. A dry run changes nothing, so it
 // makes no lock file: it waits on one that is there, and shares it with other dry runs. A
-// folder this user cannot write gets a line on standard error (a real run needs to write it),
-// and no lock: such a run can change nothing in it.
+// folder this user cannot write gets a line on standard error (a real run needs to write it);
+// with no lock file there it gets no lock either, since such a run can change nothing in it.
 void TakeNightLock(int waitSeconds, bool dryRun);
 
 }  // namespace maint
