@@ -135,13 +135,18 @@ GameFingerprint FingerprintGame(int number) {
     return print;
 }
 
+bool EndsTheGameThere(const GameEnding& ending) {
+    if (!ending.file.known) return true;
+    const GameFingerprint now = FingerprintGame(ending.game);
+    return !now.known || now == ending.file;
+}
+
 void FinishEnding(const GameEnding& ending) {
     ApplyScorePlan(ending.results);
     if (!ending.results.records.empty()) WriteHallOfFame();
     // A stopped run may have deleted the game already, and a new game may have taken its number.
     const std::string game = GameFileName(ending.game);
-    const GameFingerprint now = ending.file.known ? FingerprintGame(ending.game) : GameFingerprint{};
-    if (now.known && now != ending.file) {
+    if (!EndsTheGameThere(ending)) {
         pc::StdErrWrite("rilomain: " + game + " is not the game the stopped run was ending (a new game took its "
                         "number): it and " + GameLogName(ending.game) + " are left as they are\n");
     } else {

@@ -40,6 +40,10 @@ void WriteJournal(const GameEnding& ending);
 // it aside lets the nights go on.
 bool ReadJournal(GameEnding& ending);
 
+// True while the game file is still the one `ending` ends (or is gone); false when a new game
+// has taken its number.
+bool EndsTheGameThere(const GameEnding& ending);
+
 // Carries out the step of a journal, then removes the journal. The game file is deleted only
 // when it is still the one the journal ends.
 void FinishEnding(const GameEnding& ending);

@@ -90,11 +90,12 @@ void TellControlFile() {
     if (TodayIsDayZero()) Say(DayZeroNote());
 }
 
-void TellStoppedEnding(int game, const ScorePlan& results) {
+void TellStoppedEnding(int game, const ScorePlan& results, bool deletesGame) {
     FinishedStopped = true;
+    const std::string files = GameFileName(game) + " and " + GameLogName(game);
     Say("A stopped run left the ending of game " + std::to_string(game) + " unfinished; it would be finished first" +
-        (results.records.empty() ? ": " : ": its records written, the hall of fame rewritten, ") + GameFileName(game) +
-        " and " + GameLogName(game) + " deleted.");
+        (results.records.empty() ? ": " : ": its records written, the hall of fame rewritten, ") +
+        (deletesGame ? files + " deleted." : files + " left as they are (a new game has taken its number)."));
     TellRecords(results, {});
 }
 

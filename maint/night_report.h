@@ -16,7 +16,8 @@ enum class Telling { Nothing, DryRun, Summary };
 void StartReport(Telling telling);
 
 void TellControlFile();  // the directory, today, the expiry; from 2000 on, why nothing expires
-void TellStoppedEnding(int game, const ScorePlan& results);
+// `deletesGame`: false when a new game has taken the number of the one the journal ends.
+void TellStoppedEnding(int game, const ScorePlan& results, bool deletesGame);
 void TellExpired(int game, std::string_view waitingSince, int16_t age);
 void TellPutOut(int game, const PlayerState& player, int16_t age);
 void TellRewritten(int game);

@@ -181,13 +181,15 @@ std::string OwnFileAt(std::string_view path) {
 void FinishStoppedEnding() {
     GameEnding stopped;
     if (!ReadJournal(stopped)) return;
-    TellStoppedEnding(stopped.game, stopped.results);
     if (!Dry) {
+        TellStoppedEnding(stopped.game, stopped.results, true);
         FinishEnding(stopped);
         return;
     }
+    const bool itsGame = EndsTheGameThere(stopped);
+    TellStoppedEnding(stopped.game, stopped.results, itsGame);
     NightPlan = stopped.results;
-    GoneGames.insert(stopped.game);
+    if (itsGame) GoneGames.insert(stopped.game);
 }
 
 int16_t Age(std::string_view date) { return static_cast<int16_t>(DayNumber(TodayText()) - DayNumber(date)); }

@@ -391,17 +391,31 @@ def told_cases(night_before, night_after, night_stdout):
     # A stopped night had deleted game 4 and a new game took its number before the rerun: the
     # journal's fingerprint tells them apart, so the new game and its log stay; the records and
     # the hall of fame are finished.
-    new_game = in_play([player("New"), player("Game")])
+    new_game = in_play([player("New"), player("Game"), player("Idle", last_turn="07/01/93")])
+    new_game_after = in_play([player("New"), player("Game"), put_out(player("Idle", last_turn="07/01/93"))])
     files = {"rilomain.ctl": ctl(), "score.dat": score, "rilo4": new_game, "log4": b"the new game's log\r\n",
              "rilomain.jnl": journal(4, [(1, score_record("Ann", won=2)), (3, score_record("Zoe", lost=1))],
                                      ending("Ann", "Zoe"))}
     finished = [("Ann", 2, 0), ("Bob", 0, 1), ("Zoe", 0, 1)]
     write_case("journal-game-number-taken", files,
-               {"rilomain.ctl": ctl(), "rilo4": new_game, "log4": b"the new game's log\r\n",
+               {"rilomain.ctl": ctl(), "rilo4": new_game_after, "log4": b"the new game's log\r\n",
                 "score.dat": b"".join(score_record(n, won=w, lost=l) for n, w, l in finished),
                 "hall.txt": hall_text(finished), "hall.ans": hall_ansi(finished)},
                stderr="rilomain: rilo4 is not the game the stopped run was ending (a new game took its number): it "
                       "and log4 are left as they are\n")
+    # -n tells it, and sees the new game in the passes.
+    write_case("journal-game-number-taken-dry-run", files, dict(files), args=["-n"],
+               stdout="".join(line + "\n" for line in [
+                   "rilomain --dry-run in {dir}: what tonight's run would do. Nothing is changed.",
+                   "Today is 07/15/93, day 3117; a waiting game or a player's last turn expires after 10 days.",
+                   "A stopped run left the ending of game 4 unfinished; it would be finished first: its records "
+                   "written, the hall of fame rewritten, rilo4 and log4 left as they are (a new game has taken its "
+                   "number).",
+                   "  score.dat record 1, Ann: 2 won, 0 lost.",
+                   "  score.dat record 3, Zoe: 0 won, 1 lost.",
+                   "Game 4: Idle would be put out (last turn '07/01/93', 14 days ago).",
+                   "In all: 0 waiting games expire, 1 player is put out, 0 games end with a result and 0 without, "
+                   "2 score records are updated."]))
     # The same journal with the game as it was: it is deleted, with its log.
     files = dict(files, rilo4=ending("Ann", "Zoe"))
     write_case("journal-game-still-there", files,
