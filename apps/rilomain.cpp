@@ -56,7 +56,9 @@ int main(int argc, char** argv) {
             options.lockWait = static_cast<int>(seconds);
             break;
         }
-        default: return Refuse("unknown argument", argv[optind - 1]);
+        default:
+            if (optopt == 'w') return Refuse("-w wants a number of seconds after it, as in -w 60:", argv[optind - 1]);
+            return Refuse("unknown argument", argv[optind - 1]);
         }
     }
     if (optind < argc) return Refuse("unknown argument", argv[optind]);

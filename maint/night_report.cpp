@@ -67,6 +67,8 @@ void Summarize() {
             " without, " + Count(static_cast<int>(RecordsWritten.size()), "score record", "score records") + " written";
     if (LeftoversRemoved() > 0)
         line += ", " + Count(LeftoversRemoved(), "file", "files") + " left by a stopped run deleted";
+    if (CutShortGames() > 0)
+        line += ", " + Count(CutShortGames(), "game file that ends early", "game files that end early") + " left alone";
     line += Done ? ".\n" : "; the run stopped before its end: run it again once the cause is put right.\n";
     if (TodayIsDayZero()) line += "rilomain: " + DayZeroNote() + "\n";
     pc::StdErrWrite(line);

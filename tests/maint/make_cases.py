@@ -44,6 +44,17 @@ def hall_ansi(rows):
             + b"           Games Won      Games Lost" + CRLF + hall_rows(rows))
 
 
+def _usage():
+    """rilomain's usage text, read from its source: a string literal of lines each ending in \\n."""
+    import re
+    body = open(os.path.join(HERE, "..", "..", "apps", "rilomain.cpp")).read().split("kUsage =")[1]
+    body = body.split('\\n";')[0] + '\\n"'
+    return "".join(line.replace('\\"', '"') + "\n" for line in re.findall(r'^\s*"(.*)\\n"$', body, re.M))
+
+
+USAGE = _usage()
+
+
 def write_case(name, before, after, status=0, stdout="", stderr="", date=TODAY, modes=None, as_user=False,
                file_size_limit=None, then=None, after2=None, **extra):
     """extra: args (the command line), dirs (empty folders to make), links and hardlinks (made in
@@ -54,7 +65,7 @@ def write_case(name, before, after, status=0, stdout="", stderr="", date=TODAY, 
     # A real run leaves its lock file (empty) in a folder it may write; a dry run makes none.
     dry = any(a.startswith("-") and not a.startswith("--") and "n" in a or a == "--dry-run"
               for a in extra.get("args", []))
-    if not as_user and not dry:
+    if not as_user and not dry and not extra.pop("unlocked", False):
         after = dict(after, **{LOCK: b""})
         if after2 is not None:
             after2 = dict(after2, **{LOCK: b""})
@@ -265,7 +276,13 @@ def small_cases():
                  "score.dat": score_record("Ann", won=1) + score_record("Ben", lost=1)}
         told = (f"rilomain: rilo3 ends early, at line {ended}, before the game's last line: it is left as it is (not "
                 "rewritten, ended or deleted, no result counted); put back a whole copy of it, or move it aside\n")
-        write_case(f"cut-short-{label}", files, after, status=74, stdout="usernum=0\nusernum=0\n" * 2, stderr=told)
+        # -v sums it up among the rest.
+        verbose = label.startswith("waiting")
+        summary = ("rilomain: {dir} on 07/15/93: 0 waiting games expired, 0 players put out, 1 game rewritten, 1 game "
+                   "ended with a result and 0 without, 2 score records written, 1 game file that ends early left "
+                   "alone.\n")
+        write_case(f"cut-short-{label}", files, after, status=74, stdout="usernum=0\nusernum=0\n" * 2,
+                   stderr=told + (summary if verbose else ""), args=["-v"] if verbose else [])
         if label == "inside-the-holdings":
             write_case("cut-short-told-by-dry-run", files, dict(files), status=74, args=["-n"], stderr=told,
                        stdout="".join(line + "\n" for line in [
@@ -298,6 +315,17 @@ def small_cases():
                    "Game 2: Ann would be put out (last turn '7/14/93', 3117 days ago).",
                    "In all: 1 waiting game expires, 1 player is put out, 0 games end with a result and 0 without, "
                    "0 score records are updated."]))
+
+    # A command line it does not take is refused before anything is read: short options go
+    # together as getopt takes them, -w wants its seconds.
+    game = {"rilomain.ctl": ctl(), "rilo1": waiting("01/01/90")}
+    for label, args, told in (
+            ("unknown-option", ["-nx"], "unknown argument '-nx'"),
+            ("an-argument", ["-v", "/srv/bbs"], "unknown argument '/srv/bbs'"),
+            ("wait-without-seconds", ["-nw"], "-w wants a number of seconds after it, as in -w 60: '-nw'"),
+            ("wait-not-a-number", ["--wait=soon"], "-w wants a number of seconds, not 'soon'")):
+        write_case(f"refused-command-line-{label}", game, dict(game), status=2, args=args, as_user=False,
+                   stderr=f"rilomain: {told}; run it in the game's directory\n" + USAGE, unlocked=True)
 
     # The year 2000 itself is day 0 to the calendar, and -v says so.
     write_case("year-2000-told", {"rilomain.ctl": ctl(), "rilo1": waiting("01/01/90")},
