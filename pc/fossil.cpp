@@ -5,8 +5,8 @@
 
 #include "pc/byte_ring.h"
 #include "pc/clock.h"
-#include "pc/fossil_fill.h"
 #include "pc/cpu.h"
+#include "pc/fossil_fill.h"
 #include "pc/machine.h"
 
 namespace pc::fossil {

@@ -64,7 +64,9 @@ constexpr uint64_t NextFillUs(const Look& look, uint64_t lineDueUs) {
 }
 
 // A piece taken ends in `last` with the line holding nothing more: an ESC is kept back.
-constexpr bool HoldsEsc(uint8_t last, bool escHeld, bool lineHasMore) { return last == kEsc && !escHeld && !lineHasMore; }
+constexpr bool HoldsEsc(uint8_t last, bool escHeld, bool lineHasMore) {
+    return last == kEsc && !escHeld && !lineHasMore;
+}
 
 // After a fill: whether the buffer now runs dry, `sinceDry` bytes taken since it last did and the
 // next dry run due at `dryDueUs`. Not right after an ESC, whose follower a program would pause for,

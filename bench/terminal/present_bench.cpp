@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "host/view/frame.h"
-#include "host/view/scrollback.h"
 #include "host/view/input_decoder.h"
+#include "host/view/scrollback.h"
 
 namespace {
 

@@ -96,7 +96,6 @@ std::string PeerName(int fd) {
     return std::string(host) + ":" + port;
 }
 
-
 // Listens on ADDR:PORT, or PORT on 127.0.0.1; -1 with `error` set when it cannot.
 int ListenTcp(const std::string& where, std::string& name, std::string& error) {
     std::string host = "127.0.0.1", port = where;

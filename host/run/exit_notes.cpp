@@ -1,6 +1,5 @@
 #include "host/run/exit_notes.h"
 
-
 namespace host {
 
 std::string ExitNotes(const LineSet& lines, const std::array<bool, 4>& vacantPortsReached,

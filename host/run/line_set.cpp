@@ -1,10 +1,10 @@
 #include "host/run/line_set.h"
 
 #include "host/lines/exec.h"
-#include "host/modem/modem_line.h"
 #include "host/lines/serial_device.h"
 #include "host/lines/tcp.h"
 #include "host/lines/telnet.h"
+#include "host/modem/modem_line.h"
 
 namespace host {
 namespace {

@@ -30,7 +30,9 @@ std::string DosErrorText(int error) {
 }  // namespace
 
 Session::Session(LineSet lines, std::string captureFile, size_t scrollbackRows, pc::TextSink lineMode)
-    : lines_(std::move(lines)), captureFile_(std::move(captureFile)), scrollbackRows_(scrollbackRows),
+    : lines_(std::move(lines)),
+      captureFile_(std::move(captureFile)),
+      scrollbackRows_(scrollbackRows),
       lineMode_(std::move(lineMode)) {
     // The program's own port carries the session: its line is the one a capture records. Each
     // PC's port is wired to a capture, which passes everything on to the line itself; the line set
@@ -55,8 +57,13 @@ void Session::Arm(const std::string& programName) {
     pc::SetComOpenedHook([this](int index) { PortOpened(index); });
     pc::SetLoopStartHook([this] { StartView(); });
     // The shell escape's command interpreter gets the user's terminal as it was before the view.
-    pc::dos::SetExecHooks([this] { if (presenter_) presenter_->Suspend(); },
-                          [this] { if (presenter_) presenter_->Resume(); });
+    pc::dos::SetExecHooks(
+        [this] {
+            if (presenter_) presenter_->Suspend();
+        },
+        [this] {
+            if (presenter_) presenter_->Resume();
+        });
     pc::dos::SetExecFailureHook([this](std::string_view path, int error) { TellShellFailed(path, error); });
 }
 

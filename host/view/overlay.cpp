@@ -28,7 +28,8 @@ KeyOutcome Overlay::Key(const BiosKey& key, int shownRows, size_t mostBack) {
     case OverlayMode::Live: break;
     }
     const long page = std::max(shownRows - 1, 1);
-    if (key.character == 0 && key.scanCode == pc::keyboard::scan::kPageUp) return {.redrawWhole = LookBack(page, mostBack)};
+    if (key.character == 0 && key.scanCode == pc::keyboard::scan::kPageUp)
+        return {.redrawWhole = LookBack(page, mostBack)};
     if (key.character == 0 && key.scanCode == pc::keyboard::scan::kPageDown)
         return {.redrawWhole = LookBack(-page, mostBack)};
     if (back_ > 0) return {.toPc = leaves, .redrawWhole = LookBack(-static_cast<long>(back_), mostBack)};

@@ -24,7 +24,8 @@ uint64_t DrawPacing::DueUs() const {
 
 void DrawPacing::Drew(uint64_t nowUs) {
     const bool busy = nowUs < lastDrawUs_ + frameIntervalUs_ + 2 * kPollIntervalUs;  // changed all along
-    frameIntervalUs_ = busy ? std::min(frameIntervalUs_ + kFrameIntervalStepUs, kBusyFrameIntervalUs) : kFrameIntervalUs;
+    frameIntervalUs_ =
+        busy ? std::min(frameIntervalUs_ + kFrameIntervalStepUs, kBusyFrameIntervalUs) : kFrameIntervalUs;
     lastDrawUs_ = nowUs;
 }
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "host/modem/modem_line.h"
 #include "host/modem/at_commands.h"
+#include "host/modem/modem_line.h"
 
 namespace {
 

@@ -58,8 +58,7 @@ TEST(Session, CapturesThePortTheProgramOpensFromItsOpen) {
 TEST(Session, CapturesNothingForAProgramThatOpensNoPort) {
     SessionOnCom2 s;
     s.line->Push("text");
-    while (s.session->Ports()[1]->TakeByte()) {
-    }
+    while (s.session->Ports()[1]->TakeByte()) {}
     s.session->CloseLines();
     EXPECT_FALSE(std::filesystem::exists("session.ans"));
 }

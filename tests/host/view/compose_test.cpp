@@ -15,7 +15,8 @@ namespace {
 
 Frame Screen(char fill) {
     Frame frame;
-    for (size_t i = 0; i < frame.cells.size(); i += 2) frame.cells[i] = static_cast<uint8_t>(fill), frame.cells[i + 1] = 7;
+    for (size_t i = 0; i < frame.cells.size(); i += 2)
+        frame.cells[i] = static_cast<uint8_t>(fill), frame.cells[i + 1] = 7;
     frame.cursorRow0 = 24;
     frame.cursorColumn0 = 3;
     frame.cursorVisible = true;

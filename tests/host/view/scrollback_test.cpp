@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "host/view/row_pack.h"
 #include "host/settings.h"
+#include "host/view/row_pack.h"
 
 namespace host {
 namespace {
