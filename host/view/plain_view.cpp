@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "host/view/key_queue.h"
 
 namespace host {
 namespace {
@@ -13,7 +12,7 @@ constexpr uint64_t kReadIntervalUs = 20'000;  // while the PC is too busy to wai
 
 }  // namespace
 
-PlainView::PlainView() : reads_(kReadIntervalUs) {}
+PlainView::PlainView() : TerminalView(kReadIntervalUs) {}
 
 bool PlainView::Start() {
     if (running_) return true;
@@ -43,7 +42,7 @@ void PlainView::Resume() {
     if (!running_ || !suspended_) return;
     suspended_ = false;
     EnterRaw();
-    input_ = TerminalInput();
+    ForgetInput();
 }
 
 // Keys as they are typed, no echo, no signals from Ctrl-C; output keeps its line ends.
@@ -61,6 +60,5 @@ void PlainView::Tell(std::string_view notice) { WriteFully(STDOUT_FILENO, "\n" +
 // Our own bell, paced by the presenter; the host's bytes never reach the terminal as controls.
 void PlainView::Ring() { WriteFully(STDOUT_FILENO, "\a"); }
 
-void PlainView::ReadInput(uint64_t nowUs, std::vector<InputEvent>& events) { ReadUserTerminal(input_, events, nowUs); }
 
 }  // namespace host

@@ -4,12 +4,11 @@
 #pragma once
 #include <termios.h>
 
-#include "host/os/wait.h"
-#include "host/view/view.h"
+#include "host/view/terminal_view.h"
 
 namespace host {
 
-class PlainView final : public View {
+class PlainView final : public TerminalView {
 public:
     PlainView();
     ~PlainView() override { Stop(); }
@@ -29,10 +28,6 @@ public:
     void Ring() override;
 
     bool Pointer() const override { return false; }
-    bool InputDue(uint64_t nowUs) override { return reads_.Due(nowUs); }
-    void ReadInput(uint64_t nowUs, std::vector<InputEvent>& events) override;
-    uint64_t InputExpiresUs() const override { return input_.NextDueUs(); }
-    void ExpireInput(uint64_t nowUs, std::vector<InputEvent>& events) override { input_.Expire(nowUs, events); }
 
 private:
     void EnterRaw();
@@ -40,8 +35,6 @@ private:
     termios startModes_{};
     bool running_ = false;
     bool suspended_ = false;
-    TerminalInput input_;
-    TerminalReads reads_;
 };
 
 }  // namespace host

@@ -137,7 +137,7 @@ struct CursesView::Curses {
     std::array<CursesLook, 256> looks{};
 };
 
-CursesView::CursesView() : curses_(std::make_unique<Curses>()), reads_(kBusyReadIntervalUs) {}
+CursesView::CursesView() : TerminalView(kBusyReadIntervalUs), curses_(std::make_unique<Curses>()) {}
 CursesView::~CursesView() { Stop(); }
 
 bool CursesView::Start() {
@@ -207,7 +207,7 @@ void CursesView::Enter() {
     if (!palette_.empty())
         for (int i = 0; i < kPaletteCount; ++i) WriteAll(PaletteSetting(kPaletteFirst + i, RgbText(VgaColour(i))));
     cursorShown_ = -1;
-    input_ = TerminalInput();
+    ForgetInput();
     Resize();
 }
 
@@ -270,8 +270,6 @@ void CursesView::Resize() {
     winsize ws{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) resize_term(ws.ws_row, ws.ws_col);
 }
-
-void CursesView::ReadInput(uint64_t nowUs, std::vector<InputEvent>& events) { ReadUserTerminal(input_, events, nowUs); }
 
 void CursesView::Ring() { beep(); }
 

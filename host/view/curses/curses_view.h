@@ -6,12 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "host/os/wait.h"
-#include "host/view/view.h"
+#include "host/view/terminal_view.h"
 
 namespace host {
 
-class CursesView final : public View {
+class CursesView final : public TerminalView {
 public:
     CursesView();
     ~CursesView() override;
@@ -34,10 +33,6 @@ public:
     void Ring() override;
 
     bool Pointer() const override { return mouse_; }
-    bool InputDue(uint64_t nowUs) override { return reads_.Due(nowUs); }
-    void ReadInput(uint64_t nowUs, std::vector<InputEvent>& events) override;
-    uint64_t InputExpiresUs() const override { return input_.NextDueUs(); }
-    void ExpireInput(uint64_t nowUs, std::vector<InputEvent>& events) override { input_.Expire(nowUs, events); }
 
 private:
     struct Curses;  // what curses holds for us, kept out of this header
@@ -55,8 +50,6 @@ private:
     bool suspended_ = false;
     bool mouse_ = true;
     std::map<int, std::string> palette_;  // the entries we set, with what they held before
-    TerminalInput input_;
-    TerminalReads reads_;
     Frame shown_;  // the screen as last drawn
     std::vector<Span> spans_;
     int cursorShown_ = -1;
