@@ -27,6 +27,7 @@
 #include "pc/dos_env.h"
 #include "pc/machine.h"
 #include "pc/program.h"
+#include "pc/video.h"
 
 namespace host {
 namespace {
@@ -77,7 +78,10 @@ PlainText plainLines;
 StartFailures startFailures;
 void WritePlainLines(std::string_view text) {
     if (!MainLoopStarted()) startFailures.See(text);
-    WriteFully(1, plainLines.Translate(text));
+    // A host's cursor-forward leaves its gap as blanks.
+    std::string out = plainLines.MoveTo(pc::video::CursorColumn0(), pc::video::CursorRow0());
+    out += plainLines.Translate(text);
+    WriteFully(1, out);
 }
 
 // The program's own port carries the session: its line is the one a capture records.
@@ -169,6 +173,7 @@ bool TerminalReads::Due(uint64_t nowUs) {
 int RunProgram(Program program, int argc, char** argv, const std::function<void()>& body) {
     const Settings settings = ReadSettings();
     startFailures = {};
+    plainLines = {};
     LineSet lines;
     std::unique_ptr<CapturingLine> capture;  // the session's capture, over the program's port
     pc::Config config;

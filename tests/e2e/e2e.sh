@@ -435,7 +435,7 @@ plain_terminals)
   host_script <<'EOF'
 send \e]2;HOSTTITLE\x07\e[6nHello \e[1mthere\r\n
 expect ab
-send Got ab.\r\n
+send Got ab.\r\nA gap\e[5Cof five.\r\n
 hold
 EOF
   # The full view too: the host's first bytes come before it starts, as plain lines.
@@ -451,6 +451,7 @@ EOF
     fi
     tmux_ send-keys -t t a b
     wait_for "Got ab."
+    wait_for "A gap     of five."  # a cursor-forward is blanks in plain lines too
     tmux_ send-keys -t t M-x
     wait_for "EXIT STATUS 0"
     # Had the position query reached the terminal, its answer would have come back as keys.
