@@ -513,7 +513,7 @@ notices_and_title)
 send \e[3;5HConnected.
 hold
 EOF
-  RUN_ROWS=25 run "$(host_line)" 1 57600
+  RUN_PREFIX="printf '\\033]2;USER TITLE\\007'; " RUN_ROWS=25 run "$(host_line)" 1 57600
   wait_for "Connected."
   title() { tmux_ display -p -t t '#{pane_title}'; }
   for _ in $(seq 50); do [[ $(title) == *COM1* ]] && break; sleep 0.1; done
@@ -529,6 +529,9 @@ EOF
   wait_for "Capture stopped: capture-"
   wait_gone "Capture stopped: capture-"
   [[ $(title) != *" capture" ]] || fail "the title still tells a capture: $(title)"
+  tmux_ send-keys -t t M-x
+  wait_for "EXIT STATUS 0"
+  [[ $(title) == "USER TITLE" ]] || fail "the user's title was not given back: $(title)"
   ;;
 capture_on_a_full_disk)
   # A file-size limit of 4 KiB: the capture ends with a notice, and the exit names file and error.
@@ -566,6 +569,39 @@ alt_c_never_follows_a_link)
   ((made == 1)) || fail "Alt-C did not take the next free name: $(ls "$work")"
   ;;
 
+eight_colour_pairs)
+  # TERM=linux: 8 colours, 64 pairs. Grey on grey and white on grey keep their grey background.
+  with_boards
+  host_script <<'EOF'
+send \e[2J\e[13;1H\e[0;37;47mGREY ON GREY\e[1;37;47mWHITE ON GREY\e[0;30;40mblack\e[0m\e[14;1HShown.
+hold
+EOF
+  run "TERM=linux $(host_line)" 1 57600
+  wait_for "Shown."
+  row13=$(tmux_ capture-pane -p -e -t t | sed -n 13p)
+  # Grey (47, as tmux writes it) is set before the first text and left on through the second.
+  before=${row13%%GREY ON GREY*} between=${row13#*GREY ON GREY}
+  between=${between%%WHITE ON GREY*}
+  [[ $before == *$'\e[47m'* || $before == *';47m'* ]] || fail "grey on grey is not on grey: $(od -c <<<"$row13" | head -5)"
+  grep -qE $'\e\\[(0|4[0-689]|)m' <<<"$between" && fail "white on grey is not on grey: $(od -c <<<"$row13" | head -5)"
+  ;;
+pointer_after_the_mouse_moves)
+  # The driver's pointer sits at the screen's centre: not drawn over the host's art until the
+  # user's mouse moves over the window; then drawn where it is.
+  with_boards
+  host_script <<'EOF'
+send \e[2J\e[13;1HXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX\e[5;1HYYYYYYYYYY\e[20;1HReady.
+hold
+EOF
+  run "$(host_line)" 1 57600
+  wait_for "Ready."
+  coloured() { tmux_ capture-pane -p -e -t t | sed -n "$1p" | grep -c $'\e\\[[0-9;]*[1-9][0-9;]*m' || true; }
+  [[ $(coloured 13) == 0 ]] || fail "the pointer was drawn before the mouse moved"
+  tmux_ send-keys -t t -l $'\e[<35;5;5M'  # a motion report, no button
+  for _ in $(seq 50); do [[ $(coloured 5) != 0 ]] && break; sleep 0.1; done
+  [[ $(coloured 5) != 0 ]] || fail "the pointer was not drawn where the mouse moved"
+  [[ $(coloured 13) == 0 ]] || fail "the pointer stayed at the centre"
+  ;;
 *)
   echo "no such case: $case_name" >&2
   exit 2
