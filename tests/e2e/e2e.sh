@@ -602,6 +602,38 @@ EOF
   [[ $(coloured 5) != 0 ]] || fail "the pointer was not drawn where the mouse moved"
   [[ $(coloured 13) == 0 ]] || fail "the pointer stayed at the centre"
   ;;
+exit_statuses)
+  # One table: how the run ends, and the status a script that started it sees.
+  host_script <<'EOF'
+send \e[3;5HPress q.
+expect q
+send \eQ
+hold
+EOF
+  while IFS='|' read -r why env args how status; do
+    tmux_ kill-server 2>/dev/null || true
+    for _ in $(seq 50); do tmux_ ls >/dev/null 2>&1 || break; sleep 0.05; done  # the old server is gone
+    rm -f "$work"/BOARD.*
+    [[ $how == no-boards ]] || with_boards
+    # shellcheck disable=SC2086  # the table's arguments are words
+    run "$env" $args
+    case $how in
+    M-x | q) wait_for "Press q."; tmux_ send-keys -t t "$how" ;;
+    SIGINT) wait_for "Press q."; kill -INT "$(program_pid)" ;;
+    esac
+    wait_for "EXIT STATUS"
+    [[ $(screen | grep -o 'EXIT STATUS [0-9]*') == "EXIT STATUS $status" ]] ||
+      fail "$why: $(screen | grep -o 'EXIT STATUS [0-9]*'), not $status"
+  done <<EOF
+Alt-X|$(host_line)|1 57600|M-x|0
+the host's ESC Q|$(host_line)|1 57600|q|0
+the usage screen||5 2400||2
+a line that cannot be opened|RILO_COM1=tcp:127.0.0.1:1|1 57600||1
+nothing behind the port|RILO_COM1=|1 57600||1
+no board file|PATH=/usr/bin:/bin $(host_line)|1 57600|no-boards|1
+a break (SIGINT)|$(host_line)|1 57600|SIGINT|255
+EOF
+  ;;
 *)
   echo "no such case: $case_name" >&2
   exit 2
