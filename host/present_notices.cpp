@@ -22,7 +22,7 @@ std::vector<std::string> StatusNotices(const StatusInfo& before, const StatusInf
         if (!after.capture.empty()) notices.push_back("Capture started: " + after.capture);
     }
     if (after.dialFailures > before.dialFailures && !after.dialFailure.empty())
-        notices.push_back("Dial failed: " + after.dialFailure);
+        notices.push_back("Modem: " + after.dialFailure);
     for (std::string& notice : notices) notice = QuotedLine(notice, kNoticeBytes);
     return notices;
 }

@@ -1,6 +1,7 @@
 // The short notices drawn over the screen for a few seconds, at any window size: a capture
-// started, stopped or ended by a failed write, a dial that failed. They take no key and hide
-// nothing for longer; the terminal's title tells the port, the line and a running capture.
+// started, stopped or ended by a failed write, a dial or call that failed (in the modem's
+// words). They take no key and hide nothing for longer; the terminal's title tells the port,
+// the line and a running capture.
 #pragma once
 #include <cstdint>
 #include <deque>

@@ -85,7 +85,7 @@ refused_dial_tells_why)
   type_line "ATDT 127.0.0.1:$port"
   wait_for "NO CARRIER"
   wait_for "modem: Connection refused"
-  wait_for "Dial failed: NO CARRIER: telnet:127.0.0.1:$port: Connection refused"  # a short notice too
+  wait_for "Modem: NO CARRIER: telnet:127.0.0.1:$port: Connection refused"  # a short notice too
   tmux_ send-keys -t t M-x
   wait_for "EXIT STATUS 0"
   wait_for "COM1: modem: NO CARRIER: telnet:127.0.0.1:$port: Connection refused"

@@ -33,7 +33,7 @@ TEST(StatusNotices, TellCapturesAndFailedDials) {
         {With("cap.ans"), With("", "cap.ans: No space left on device"),
          {"Capture ended: cap.ans: No space left on device"}},
         {With("a.ans"), With("b.ans"), {"Capture stopped: a.ans", "Capture started: b.ans"}},
-        {With("", "", 1, "NO CARRIER: a"), With("", "", 2, "NO CARRIER: a"), {"Dial failed: NO CARRIER: a"}},
+        {With("", "", 1, "NO CARRIER: a"), With("", "", 2, "NO CARRIER: a"), {"Modem: NO CARRIER: a"}},
         {With("cap.ans"), With("cap.ans"), {}},
         {With("", "", 2, "BUSY"), With("", "", 2, "BUSY"), {}},
     };
