@@ -63,6 +63,10 @@ struct SerialLine {
     // What went wrong on the line during the run, told on standard error after it, a line each
     // (a modem's calls that failed, its phonebook's faults); most lines have nothing to tell.
     virtual std::vector<std::string> ExitNotes() const { return {}; }
+    // For a line that places calls (a modem): how many calls or commands have failed so far, and
+    // the last one in its own words, told as each happens; 0 and "" for every other line.
+    virtual unsigned CallFailures() const { return 0; }
+    virtual std::string LastCallFailure() const { return {}; }
 };
 
 }  // namespace pc

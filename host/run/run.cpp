@@ -18,14 +18,17 @@
 #include "host/os/signals.h"
 #include "host/os/wait.h"
 #include "host/run/exit_notes.h"
+#include "host/run/exit_status.h"
 #include "host/run/line_set.h"
 #include "host/run/session.h"
 #include "host/settings.h"
 #include "host/text/console_lines.h"
+#include "host/text/quoted_text.h"
 #include "pc/cpu.h"
 #include "pc/dos_env.h"
 #include "pc/machine.h"
 #include "pc/program.h"
+#include "pc/video.h"
 
 namespace host {
 namespace {
@@ -40,8 +43,25 @@ void WriteLineMode(int fd, std::string_view text) {
 }
 
 // A terminal program's console text carries what the host sent: plain lines only, no controls.
+// Until the main loop, it also tells whether the program answered a failure of its own.
 PlainText plainLines;
-void WritePlainLines(std::string_view text) { WriteFully(1, plainLines.Translate(text)); }
+StartFailures startFailures;
+void WritePlainLines(std::string_view text) {
+    if (!pc::LoopStarted()) startFailures.See(text);
+    // A host's cursor-forward leaves its gap as blanks.
+    std::string out = plainLines.MoveTo(pc::video::CursorColumn0(), pc::video::CursorRow0());
+    out += plainLines.Translate(text);
+    WriteFully(1, out);
+}
+
+// Whether a line the program reached for could not be opened: the port it found vacant (the
+// PC tells which) had a line set that failed.
+bool ProgramLineFailed(const LineSet& lines) {
+    const std::array<bool, 4> reached = pc::VacantPortsReached();
+    for (int i = 0; i < 4; ++i)
+        if (reached[i] && !lines.failures[i].empty()) return true;
+    return false;
+}
 
 pc::Config ConfigFrom(const Settings& settings) {
     pc::Config config;
@@ -72,10 +92,12 @@ void WaitOnLines(const std::array<pc::SerialLine*, 4>& ports, int timeoutMs) {
 
 int RunProgram(Program program, int argc, char** argv, const std::function<void()>& body) {
     const Settings settings = ReadSettings();
+    startFailures = {};
+    plainLines = {};
     pc::Config config = ConfigFrom(settings);
     std::optional<Session> session;  // a terminal program's: its lines, capture and view
     if (program != Program::Rilomain) {
-        for (const std::string& refused : settings.refused) WriteLineMode(2, refused + "\n");
+        for (const std::string& refused : settings.refused) WriteLineMode(2, QuotedLine(refused) + "\n");
         session.emplace(OpenLines(settings), settings.captureFile, settings.scrollbackRows, WritePlainLines);
         config.com = session->Ports();
         config.serial = program == Program::RiloCommF ? pc::SerialHardware::Fossil : pc::SerialHardware::Uart;
@@ -114,14 +136,16 @@ int RunProgram(Program program, int argc, char** argv, const std::function<void(
     }
     if (session) session->ReleaseView();
     const LineSet none;
-    const std::string notes =
-        ExitNotes(session ? session->Lines() : none, pc::VacantPortsReached(), pc::dos::LastMissedSearch());
+    const LineSet& lines = session ? session->Lines() : none;
+    const bool lineFailed = ProgramLineFailed(lines);
+    std::string notes = ExitNotes(lines, pc::VacantPortsReached(), pc::dos::LastMissedSearch());
+    if (session) notes += session->StopCapture();  // its last bytes written, or why they could not be
     // The PC must not outlive the lines behind its ports, nor its idle wait the descriptors.
     pc::SetIdleWaiter(nullptr);
     pc::PowerOn(pc::Config{});
     if (session) session->CloseLines();
-    WriteLineMode(2, notes);
-    return status;
+    WriteLineMode(2, QuotedLines(notes));
+    return program == Program::Rilomain ? status : startFailures.ExitStatus(status, lineFailed);
 }
 
 }  // namespace host

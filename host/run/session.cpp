@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "host/os/wait.h"
+#include "host/text/quoted_text.h"
 #include "host/view/curses/curses_view.h"
 #include "host/view/plain_view.h"
 #include "pc/cpu.h"
@@ -74,7 +75,7 @@ void Session::PortOpened(int index) {
     std::string error;
     CapturingLine* capture = ProgramCapture();
     if (capture && !captureFile_.empty() && !capture->Start(captureFile_, error))
-        WriteFully(STDERR_FILENO, "RILO_CAPTURE: " + error + "\n");
+        WriteFully(STDERR_FILENO, QuotedLine("RILO_CAPTURE: " + error) + "\n");
 }
 
 CapturingLine* Session::ProgramCapture() const {
@@ -86,12 +87,18 @@ StatusInfo Session::Status() const {
     if (programPort_ < 1 || programPort_ > 4) return info;
     info.port = "COM" + std::to_string(programPort_);
     if (const pc::SerialLine* line = ports_[programPort_ - 1]) {
-        info.line = line->Describe();
+        info.line = QuotedLine(line->Describe());
         info.carrier = line->Dcd();
         info.tellsHangUp = line->TellsHangUp();
+        info.dialFailures = line->CallFailures();
+        info.dialFailure = QuotedLine(line->LastCallFailure());
     }
-    if (const CapturingLine* capture = ProgramCapture()) info.capture = capture->Path();
-    info.board = pc::dos::LastFoundFullName();
+    if (const CapturingLine* capture = ProgramCapture()) {
+        info.capture = QuotedLine(capture->Path());
+        info.captureFailure = QuotedLine(capture->Failure());
+        info.carrierLosses = capture->CarrierLosses();
+    }
+    info.board = QuotedLine(pc::dos::LastFoundFullName());
     return info;
 }
 
@@ -102,9 +109,10 @@ void Session::TellShellFailed(std::string_view path, int error) {
         path.empty() ? std::string("No shell to run: set COMSPEC or SHELL")
                      : std::string(setting) + "=" + std::string(path) + " cannot be run: " + DosErrorText(error);
     if (!presenter_) return;
-    if (presenter_->DrawsFrames())
+    if (presenter_->DrawsFrames()) {
+        presenter_->UnsayHandOver();
         presenter_->Notice(text);
-    else if (lineMode_)
+    } else if (lineMode_)
         lineMode_(text + "\r\n");
 }
 
@@ -113,7 +121,7 @@ void Session::StartView() {
     auto status = [this] { return Status(); };
     auto toggle = [this] { return ToggleCapture(ProgramCapture()); };
     view_ = std::make_unique<CursesView>();
-    presenter_ = std::make_unique<Presenter>(*view_, status, toggle, scrollbackRows_);
+    presenter_ = std::make_unique<Presenter>(*view_, status, toggle, scrollbackRows_, programName_);
     if (presenter_->Start()) {
         pc::SetStdOutSink(nullptr);  // the screen is video memory: no sink, so a write skips the call
         return;
@@ -122,7 +130,7 @@ void Session::StartView() {
     view_.reset();
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return;
     view_ = std::make_unique<PlainView>();
-    presenter_ = std::make_unique<Presenter>(*view_, status, toggle, scrollbackRows_);
+    presenter_ = std::make_unique<Presenter>(*view_, status, toggle, scrollbackRows_, programName_);
     if (!presenter_->Start()) {
         presenter_.reset();
         view_.reset();
@@ -130,7 +138,7 @@ void Session::StartView() {
     }
     // A terminal curses cannot drive: plain lines, keys still read raw. Said once, with the cure.
     const char* term = std::getenv("TERM");
-    WriteFully(STDERR_FILENO, programName_ + ": no full screen on TERM=" + (term ? term : "") +
+    WriteFully(STDERR_FILENO, programName_ + ": no full screen on TERM=" + QuotedLine(term ? term : "") +
                                   "; plain lines follow, Alt-X leaves.\n"
                                   "For the full view, set TERM to your terminal's kind, e.g. TERM=xterm-256color.\n");
 }
@@ -141,6 +149,13 @@ void Session::ReleaseView() {
     presenter_.reset();  // stops the view
     view_.reset();
     if (drewFrames && lineMode_) pc::SetStdOutSink(lineMode_);
+}
+
+std::string Session::StopCapture() {
+    CapturingLine* capture = ProgramCapture();
+    if (!capture) return {};
+    capture->Stop();
+    return capture->Failure().empty() ? std::string() : "The capture ended: " + capture->Failure() + "\n";
 }
 
 void Session::CloseLines() {

@@ -38,6 +38,9 @@ public:
     void StartView();
     // Ends the view if it runs and gives standard output back to line mode. Safe at any time.
     void ReleaseView();
+    // Stops the capture of the program's port: its last bytes written. What standard error is
+    // to tell of a capture that ended by itself (a write that failed); "" when none did.
+    std::string StopCapture();
     // The capture on the disk and the lines closed, a serial device given back its settings.
     void CloseLines();
 

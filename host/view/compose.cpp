@@ -71,6 +71,7 @@ void ComposeModel(const ShownScreen& shown, const Overlay& overlay, const Scroll
     model.status.clear();
     model.statusChanged = false;
     model.cursorShown = false;
+    model.repaintRow0 = -1;
     if (shown.shownRows == 0) {  // what a window too small says, once at each change
         if (!shown.whole) return;
         const std::vector<std::string> lines = TooSmallLines(shown.window.columns, shown.window.rows);
@@ -90,6 +91,17 @@ void ComposeModel(const ShownScreen& shown, const Overlay& overlay, const Scroll
                         cursorRow < shown.shownRows;
     model.cursorRow0 = std::clamp(cursorRow, 0, shown.shownRows - 1);
     model.cursorColumn0 = shown.screen.cursorColumn0;
+}
+
+void ComposeShortNotice(const ShownScreen& shown, const std::string& notice, bool repaint, FrameModel& model) {
+    const int row = std::min(shown.shownRows / 2 + 2, shown.shownRows - 1);
+    if (repaint && !shown.whole && model.lookBack.empty()) model.repaintRow0 = shown.topRow + row;
+    if (notice.empty()) return;
+    const int columns = shown.window.columns;
+    const int width = std::min<int>(static_cast<int>(notice.size()) + 2, columns);
+    std::string text = " " + notice.substr(0, static_cast<size_t>(std::max(0, width - 2))) + " ";
+    text.resize(std::min(text.size(), static_cast<size_t>(std::max(width, 0))));
+    model.overlay.push_back({row, (columns - width) / 2, std::move(text), OverlayLook::Reverse});
 }
 
 }  // namespace host

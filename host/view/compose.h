@@ -25,4 +25,9 @@ struct ShownScreen {
 void ComposeModel(const ShownScreen& shown, const Overlay& overlay, const Scrollback& kept, size_t mostBack,
                   const StatusInfo& status, bool statusChanged, FrameModel& model);
 
+// The short notice showing (none: ""), one line a row under the middle so that a notice of the
+// other kind, in the middle, is not hidden by it; `repaint`: one came or went, so the row under
+// it is drawn again.
+void ComposeShortNotice(const ShownScreen& shown, const std::string& notice, bool repaint, FrameModel& model);
+
 }  // namespace host

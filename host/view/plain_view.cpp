@@ -4,7 +4,6 @@
 
 #include <string>
 
-
 namespace host {
 namespace {
 
@@ -59,6 +58,5 @@ void PlainView::Tell(std::string_view notice) { WriteFully(STDOUT_FILENO, "\n" +
 
 // Our own bell, paced by the presenter; the host's bytes never reach the terminal as controls.
 void PlainView::Ring() { WriteFully(STDOUT_FILENO, "\a"); }
-
 
 }  // namespace host

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "host/text/quoted_text.h"
 #include "host/view/compose.h"
+#include "pc/clock.h"
 #include "pc/cpu.h"
 #include "pc/keyboard.h"
 #include "pc/mouse.h"
@@ -26,14 +28,20 @@ void ToDriver(const MouseReport& report) {
 
 }  // namespace
 
-Presenter::Presenter(View& view, StatusSource status, CaptureToggle toggleCapture, size_t scrollbackRows)
-    : view_(view), status_(std::move(status)), toggleCapture_(std::move(toggleCapture)), scrolls_(scrollbackRows) {}
+Presenter::Presenter(View& view, StatusSource status, CaptureToggle toggleCapture, size_t scrollbackRows,
+                     std::string programName)
+    : view_(view),
+      status_(std::move(status)),
+      toggleCapture_(std::move(toggleCapture)),
+      scrolls_(scrollbackRows),
+      programName_(std::move(programName)) {}
 
 bool Presenter::Start() {
     if (running_) return true;
     if (!view_.Start()) return false;
     bells_ = BellPacer(pc::speaker::BellCount());
-    hadCarrier_ = status_ && status_().carrier;
+    // What holds at the start is no change to tell, but a carrier already lost is.
+    if (status_) toldStatus_ = status_(), toldStatus_.carrierLosses = 0;
     running_ = true;
     Enter();
     pc::AttachDevice(this);
@@ -61,6 +69,10 @@ void Presenter::Suspend() {
     view_.Suspend(kShellComeBack);
 }
 
+void Presenter::UnsayHandOver() {
+    if (running_ && suspended_) view_.UnsayComeBack();
+}
+
 void Presenter::Resume() {
     if (!running_ || !suspended_) return;
     suspended_ = false;
@@ -81,11 +93,13 @@ void Presenter::Enter() {
     Resize();
     nextPollUs_ = 0;
     pacing_.Restart();
+    titleShown_.clear();
+    UpdateTitle();
 }
 
 void Presenter::Notice(const std::string& text) {
     if (!view_.DrawsFrames()) return view_.Tell(text);
-    overlay_.ShowNotice(text);
+    overlay_.ShowNotice(QuotedLine(text));
     dirty_ = true;
 }
 
@@ -99,6 +113,10 @@ bool Presenter::Tick(uint64_t nowUs) {
         WatchStatus(nowUs);
     } else if (nowUs >= nextPollUs_) {
         Poll(nowUs, delivered);
+    }
+    if (shortNotices_.NextDueUs() <= nowUs) {
+        shortNotices_.Showing(nowUs);
+        repaintNoticeRow_ = dirty_ = true;  // what the notice hid shows again
     }
     if (view_.InputExpiresUs() <= nowUs) {
         view_.ExpireInput(nowUs, events_);
@@ -130,15 +148,36 @@ void Presenter::WatchStatus(uint64_t nowUs) {
     StatusInfo info = status_();
     // The far end hung up: said over the screen, since the PC's own screen may not show it.
     // Watched across a shell escape too, so a line lost meanwhile is told on return.
-    if (hadCarrier_ && !info.carrier && !info.tellsHangUp) Notice(kConnectionClosedNotice);
-    hadCarrier_ = info.carrier;
+    if (info.carrierLosses > toldStatus_.carrierLosses && !info.tellsHangUp) Notice(kConnectionClosedNotice);
+    TellChanges(info, nowUs);
     if (info != statusInfo_) statusInfo_ = std::move(info), statusDirty_ = true;
+}
+
+// What changed since the status was last told: short notices over a frame, and the title.
+void Presenter::TellChanges(const StatusInfo& info, uint64_t nowUs) {
+    if (view_.DrawsFrames())
+        for (std::string& notice : StatusNotices(toldStatus_, info)) AddShortNotice(std::move(notice), nowUs);
+    toldStatus_ = info;
+    UpdateTitle();
+}
+
+void Presenter::AddShortNotice(std::string text, uint64_t nowUs) {
+    shortNotices_.Add(std::move(text), nowUs);
+    repaintNoticeRow_ = dirty_ = true;
+}
+
+void Presenter::UpdateTitle() {
+    const std::string title = TitleText(programName_, toldStatus_);
+    if (title == titleShown_) return;
+    titleShown_ = title;
+    view_.SetTitle(title);
 }
 
 uint64_t Presenter::NextDueUs() const {
     if (suspended_) return UINT64_MAX;
     if (!keys_.Empty() && pc::keyboard::Room() > 0) return 0;
-    uint64_t due = std::min({view_.InputExpiresUs(), pointer_.NextDueUs(), status_ ? nextStatusUs_ : UINT64_MAX});
+    uint64_t due = std::min({view_.InputExpiresUs(), pointer_.NextDueUs(), status_ ? nextStatusUs_ : UINT64_MAX,
+                             shortNotices_.NextDueUs()});
     if (view_.DrawsFrames() && (dirty_ || fullRedraw_)) due = std::min(due, pacing_.DueUs());
     return due;
 }
@@ -173,7 +212,7 @@ void Presenter::WatchScrolls(bool poll) {
 void Presenter::LookAtScreen(uint64_t nowUs) {
     workAtLastLook_ = pc::LastWorkTouch();
     WatchScrolls(true);
-    CaptureFrame(polled_);
+    CaptureFrame(polled_, mouseSeen_);
     if (polled_ != current_) current_ = polled_, pacing_.Changed(nowUs);
 }
 
@@ -204,7 +243,7 @@ void Presenter::TakeKey(const BiosKey& key) {
     switch (outcome.action) {
     case KeyOutcome::Action::ToggleCapture: {
         const std::string failed = toggleCapture_ ? toggleCapture_() : std::string();
-        if (!failed.empty()) Notice(failed);
+        if (!failed.empty()) AddShortNotice(QuotedLine(failed), pc::clock::NowUs());
         nextStatusUs_ = 0;  // the status line tells it at once
         break;
     }
@@ -226,6 +265,7 @@ void Presenter::TakePointer(const MouseReport& report, uint64_t nowUs) {
     const auto onScreen = ReportOnScreen(report, topRow_, shownRows_, lastReport_);
     if (!onScreen) return;
     lastReport_ = *onScreen;
+    mouseSeen_ = true;  // the PC's pointer shows from now on
     if (const auto now = pointer_.Report(*onScreen, nowUs)) ToDriver(*now);
 }
 
@@ -242,6 +282,10 @@ void Presenter::Draw(uint64_t nowUs) {
     if (top != topRow_) topRow_ = top, fullRedraw_ = true;
     const ShownScreen shown{current_, window_, topRow_, shownRows_, fullRedraw_};
     ComposeModel(shown, overlay_, scrolls_.Kept(), MostBack(), statusInfo_, statusDirty_, model_);
+    if (shownRows_ > 0) {
+        ComposeShortNotice(shown, shortNotices_.Showing(nowUs), repaintNoticeRow_, model_);
+        repaintNoticeRow_ = false;
+    }
     view_.Draw(model_);
     if (shownRows_ > 0) statusDirty_ = false;
     fullRedraw_ = false;

@@ -9,6 +9,7 @@
 #include "host/view/fit.h"
 #include "host/view/frame.h"
 #include "host/view/key_queue.h"
+#include "host/view/notices.h"
 #include "host/view/overlay.h"
 #include "host/view/pacing.h"
 #include "host/view/pointer.h"
@@ -29,8 +30,10 @@ constexpr const char* kShellComeBack = "Type exit to return";
 
 class Presenter final : public pc::Device {
 public:
-    // `scrollbackRows` rows that leave the screen's top are kept for looking back (PgUp).
-    Presenter(View& view, StatusSource status, CaptureToggle toggleCapture, size_t scrollbackRows);
+    // `scrollbackRows` rows that leave the screen's top are kept for looking back (PgUp);
+    // `programName` leads the terminal's title.
+    Presenter(View& view, StatusSource status, CaptureToggle toggleCapture, size_t scrollbackRows,
+              std::string programName = "RiloComm");
     ~Presenter() override { Stop(); }
 
     // Starts the view and attaches to the PC; false, and nothing done, when the view cannot start.
@@ -41,6 +44,8 @@ public:
     // Around a program that needs the user's terminal (the shell escape).
     void Suspend();
     void Resume();
+    // While handed over: the program did not run, so the hand-over's words are taken off the screen.
+    void UnsayHandOver();
     // A notice over the screen (never into video memory) until the next key; a line where the
     // view draws no frames.
     void Notice(const std::string& text);
@@ -55,6 +60,9 @@ private:
     void Enter();
     void Poll(uint64_t nowUs, bool& delivered);
     void WatchStatus(uint64_t nowUs);
+    void TellChanges(const StatusInfo& info, uint64_t nowUs);
+    void AddShortNotice(std::string text, uint64_t nowUs);
+    void UpdateTitle();
     void WatchScrolls(bool poll);
     size_t MostBack() const { return scrolls_.Kept().Size() + static_cast<size_t>(topRow_); }
     void LookAtScreen(uint64_t nowUs);
@@ -85,7 +93,12 @@ private:
     Frame polled_;  // video memory as the last poll found it
     FrameModel model_;
     StatusInfo statusInfo_;
-    bool hadCarrier_ = false;
+    StatusInfo toldStatus_;  // the status as its changes were last told
+    ShortNotices shortNotices_;
+    bool repaintNoticeRow_ = false;  // a short notice came or went: the row under it is drawn again
+    bool mouseSeen_ = false;  // the user's mouse has moved over the window
+    std::string programName_;
+    std::string titleShown_;
     WindowSize window_;
     int shownRows_ = pc::video::kRows;
     int topRow_ = 0;

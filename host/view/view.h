@@ -37,7 +37,9 @@ struct FrameModel {
     bool whole = true;
     std::string status;  // the status line's text under row 25; empty where the window has no row for it
     bool statusChanged = true;
-    std::vector<OverlayRun> overlay;  // in the order drawn: the look back's marker, the help, the notice
+    std::vector<OverlayRun> overlay;  // in the order drawn: the look back's marker, the help, the notices
+    // A PC row to draw again whole though it did not change: a short notice went from over it.
+    int repaintRow0 = -1;
     bool cursorShown = false;
     int cursorRow0 = 0;  // in the window
     int cursorColumn0 = 0;
@@ -59,6 +61,8 @@ public:
     // `comeBack`; then takes it again.
     virtual void Suspend(std::string_view comeBack) = 0;
     virtual void Resume() = 0;
+    // While suspended: the program handed over for did not run, so `comeBack` is taken off again.
+    virtual void UnsayComeBack() {}
 
     // Whether the view draws frames; one that does not leaves the console's text to standard
     // output as plain lines, and tells notices as lines of their own.
@@ -70,6 +74,7 @@ public:
     // A notice, for a view that draws no frames (one that does gets it in the frame's overlay).
     virtual void Tell(std::string_view notice) = 0;
     virtual void Ring() = 0;
+    // The title of the window the view shows in, where it has one.
     virtual void SetTitle(std::string_view) {}
 
     // Whether pointer reports are read at all.

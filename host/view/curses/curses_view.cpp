@@ -71,6 +71,24 @@ std::string WithoutPadding(const char* capability) {
     return out;
 }
 
+// The title's push and pop (xterm's title stack), so the user's own title comes back at the end.
+constexpr std::string_view kTitlePush = "\033[22;0t";
+constexpr std::string_view kTitlePop = "\033[23;0t";
+
+// How this terminal is given a title: its status line capability where terminfo has one, else
+// the OSC that terminals of xterm's kind take; empty where it takes none.
+std::pair<std::string, std::string> TitleBrackets() {
+    const char* tsl = Capability("tsl");
+    const char* fsl = Capability("fsl");
+    if (tsl && fsl && tigetflag(const_cast<char*>("hs")) > 0) return {WithoutPadding(tsl), WithoutPadding(fsl)};
+    const char* term = std::getenv("TERM");
+    const std::string_view kind = term ? term : "";
+    for (const std::string_view titled : {"xterm", "tmux", "screen", "rxvt", "alacritty", "foot", "kitty", "vte",
+                                          "gnome", "konsole", "st-", "wezterm", "contour"})
+        if (kind.substr(0, titled.size()) == titled) return {"\033]2;", "\007"};
+    return {};
+}
+
 // What a crash must write to give the user's terminal back: our modes undone, the screen left.
 std::string CrashReset(std::string_view giveBack) {
     std::string reset(giveBack);
@@ -164,6 +182,7 @@ bool CursesView::Start() {
     // system call each, and a write for what came before) nor stops short for them.
     typeahead(-1);
     mouse_ = pc::CurrentConfig().mouse;
+    title_ = TitleBrackets();
     ChooseLooks();
     ArmCrashReset(CrashReset(GiveBackModes()), startModes);
     running_ = true;
@@ -193,6 +212,16 @@ void CursesView::Suspend(std::string_view comeBack) {
     WriteAll(std::string(comeBack) + "\r\n");
 }
 
+void CursesView::UnsayComeBack() {
+    if (!suspended_) return;
+    if (const char* clear = Capability("clear")) WriteAll(WithoutPadding(clear));
+}
+
+void CursesView::SetTitle(std::string_view title) {
+    if (title_.first.empty() || !running_ || suspended_) return;
+    WriteAll(title_.first + std::string(title) + title_.second);
+}
+
 void CursesView::Resume() {
     if (!running_ || !suspended_) return;
     suspended_ = false;
@@ -204,6 +233,7 @@ void CursesView::Resume() {
 void CursesView::Enter() {
     refresh();
     if (mouse_) WriteAll(kMouseOn);
+    if (!title_.first.empty()) WriteAll(kTitlePush);
     if (!palette_.empty())
         for (int i = 0; i < kPaletteCount; ++i) WriteAll(PaletteSetting(kPaletteFirst + i, RgbText(VgaColour(i))));
     cursorShown_ = -1;
@@ -222,6 +252,7 @@ void CursesView::Leave() {
 // we set, back to what the terminal said they held.
 std::string CursesView::GiveBackModes() const {
     std::string out = mouse_ ? std::string(kMouseOff) : std::string();
+    if (!title_.first.empty()) out += kTitlePop;
     for (const auto& [index, colour] : palette_) out += PaletteSetting(index, colour);
     return out;
 }
@@ -254,8 +285,10 @@ void CursesView::ChooseLooks() {
     if (pairs == 0) return;
     for (int fg = 0; fg < PairForegrounds(colours); ++fg)
         for (int bg = 0; bg < 8; ++bg)
-            if (ColourPair(fg, bg) < pairs)
-                init_extended_pair(ColourPair(fg, bg), TerminalColour(colours, fg), TerminalColour(colours, bg));
+            if (const int pair = PairOf(colours, fg, bg); pair == 0)
+                assume_default_colors(TerminalColour(colours, fg), TerminalColour(colours, bg));
+            else if (pair < pairs)
+                init_extended_pair(pair, TerminalColour(colours, fg), TerminalColour(colours, bg));
 }
 
 WindowSize CursesView::Window() const { return {COLS, LINES}; }
@@ -296,6 +329,7 @@ void CursesView::PutScreen(const FrameModel& frame) {
         for (int row = 0; row < pc::video::kRows; ++row) spans_.push_back({row, 0, pc::video::kColumns - 1});
     else
         DiffFrames(shown_, frame.screen, spans_);
+    if (!frame.whole && frame.repaintRow0 >= 0) spans_.push_back({frame.repaintRow0, 0, pc::video::kColumns - 1});
     for (const Span& span : spans_) {
         if (span.row0 < frame.topRow || span.row0 >= frame.topRow + frame.shownRows) continue;
         for (int column = span.first0; column <= span.last0; ++column)

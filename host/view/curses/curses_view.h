@@ -24,6 +24,7 @@ public:
     // come back; then takes it back for the whole screen to be drawn again.
     void Suspend(std::string_view comeBack) override;
     void Resume() override;
+    void UnsayComeBack() override;
 
     bool DrawsFrames() const override { return true; }
     WindowSize Window() const override;
@@ -31,6 +32,8 @@ public:
     void Draw(const FrameModel& frame) override;
     void Tell(std::string_view) override {}
     void Ring() override;
+    // The title, where TERM takes one: pushed at the start, the user's own popped back at the end.
+    void SetTitle(std::string_view title) override;
 
     bool Pointer() const override { return mouse_; }
 
@@ -50,6 +53,7 @@ private:
     bool suspended_ = false;
     bool mouse_ = true;
     std::map<int, std::string> palette_;  // the entries we set, with what they held before
+    std::pair<std::string, std::string> title_;  // what a title is put between; empty: no titles
     Frame shown_;  // the screen as last drawn
     std::vector<Span> spans_;
     int cursorShown_ = -1;
