@@ -100,6 +100,34 @@ TEST(ExecLine, DroppingDtrOrClosingEndsTheProgram) {
     }
 }
 
+// A hang-up closes the pty first, as a modem's does: a host that ignores SIGHUP still reads the
+// end of its input and finishes in its own time, before anything harder is tried.
+TEST(ExecLine, AHangUpLetsTheHostReadTheEnd) {
+    for (bool byDtr : {true, false}) {
+        SCOPED_TRACE(byDtr ? "DTR dropped" : "the line closed, as at a break");
+        char dir[] = "/tmp/rilo-exec-XXXXXX";
+        ASSERT_TRUE(mkdtemp(dir));
+        const std::string said = std::string(dir) + "/said";
+        auto line = Open("exec:trap '' HUP; echo ready; read line; echo end >" + said);
+        ASSERT_TRUE(line);
+        EXPECT_EQ(TakeBytes(*line, 6), "ready\n");
+        if (byDtr)
+            line->SetModemControl(false, false);
+        else
+            line.reset();
+        line.reset();  // the program is reaped by now
+        std::string got;
+        if (FILE* f = fopen(said.c_str(), "r")) {
+            char buf[16] = {};
+            got = fgets(buf, sizeof buf, f) ? buf : "";
+            fclose(f);
+        }
+        EXPECT_EQ(got, "end\n");
+        unlink(said.c_str());
+        rmdir(dir);
+    }
+}
+
 // The far side of a pty plays the modem; the line opens the pty's device as a serial port.
 struct PtyModem {
     int master = -1;
