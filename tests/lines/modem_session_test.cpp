@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -307,6 +308,71 @@ TEST_P(ModemSession, S0AnswersAfterSoManyRings) {
     Type("ok");
     EXPECT_EQ(ReceiveFrom(caller, 2), "ok");
     ::close(caller);
+}
+
+// Under load: every caller beyond the ringing one hears BUSY at once, and the ringing one
+// leaving (after sending bytes nobody read) stops the ringing, so the next caller rings.
+TEST(ModemAnswer, ManyCallersAtOnceHearBusyAndALeavingCallerStopsTheRinging) {
+    std::string error;
+    auto line = host::OpenLine("modem:listen=0", error);
+    ASSERT_TRUE(line) << error;
+    auto& modem = dynamic_cast<host::ModemLine&>(*line);
+    modem.SetModemControl(true, true);
+    std::string said;
+    // Polls as the PC does until `done`, 60 s at most (generous: the machine may be loaded).
+    auto pollUntil = [&](const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            pc::clock::Refresh();
+            modem.Poll();
+            while (auto b = modem.TakeByte()) said += static_cast<char>(*b);
+            usleep(1000);
+        }
+        return done();
+    };
+    const int ringing = Call(modem.ListenPort());
+    ASSERT_TRUE(pollUntil([&] { return said.find("RING") != std::string::npos; }));
+    EXPECT_TRUE(modem.Ri());
+
+    constexpr int kCallers = 99;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(modem.ListenPort()));
+    std::vector<int> callers;
+    std::vector<std::string> heard(kCallers);
+    std::vector<bool> ended(kCallers);
+    for (int i = 0; i < kCallers; ++i) {
+        callers.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        ::connect(callers.back(), reinterpret_cast<sockaddr*>(&a), sizeof a);
+    }
+    EXPECT_TRUE(pollUntil([&] {
+        int done = 0;
+        for (int i = 0; i < kCallers; ++i) {
+            char buf[64];
+            for (ssize_t n; !ended[i] && (n = ::read(callers[i], buf, sizeof buf)) != -1;)
+                n == 0 ? ended[i] = true : (heard[i].append(buf, static_cast<size_t>(n)), true);
+            done += ended[i];
+        }
+        return done == kCallers;
+    }));
+    for (int i = 0; i < kCallers; ++i) {
+        EXPECT_EQ(heard[i], "BUSY\r\n") << "caller " << i;
+        ::close(callers[i]);
+    }
+
+    (void)!::write(ringing, "hello?", 6);
+    ::close(ringing);
+    EXPECT_TRUE(pollUntil([&] { return modem.Describe().starts_with("modem ready on"); }));
+    EXPECT_FALSE(modem.Ri());
+    said.clear();
+    for (char c : std::string("ATS1?\r")) modem.SendByte(static_cast<uint8_t>(c));
+    EXPECT_TRUE(pollUntil([&] { return said.find("OK\r\n") != std::string::npos; }));
+    EXPECT_EQ(said, "ATS1?\r\r\n000\r\n\r\nOK\r\n");
+    said.clear();
+    const int next = Call(modem.ListenPort());
+    EXPECT_TRUE(pollUntil([&] { return said.find("RING") != std::string::npos; })) << Hex(said);
+    ::close(next);
 }
 
 INSTANTIATE_TEST_SUITE_P(BackEnds, ModemSession, ::testing::Values(BackEnd::Uart, BackEnd::Fossil),
