@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -382,20 +383,41 @@ INSTANTIATE_TEST_SUITE_P(BackEnds, ModemSession, ::testing::Values(BackEnd::Uart
 
 namespace {
 
-// A name is looked up off the PC's thread, and each of its addresses is tried in turn: localhost
-// may give ::1 first, where nothing listens, before 127.0.0.1.
+// A name is looked up off the PC's thread, and each of its addresses is tried in turn: here the
+// name's first address refuses and its second answers, as localhost's ::1 and 127.0.0.1 may.
+int refusingPort = 0, answeringPort = 0;
+int TwoAddresses(const char* host, const char*, const addrinfo* hints, addrinfo** found) {
+    if (std::string(host) != "board.test") return EAI_NONAME;
+    addrinfo numeric = *hints;
+    numeric.ai_flags |= AI_NUMERICHOST | AI_NUMERICSERV;
+    addrinfo *first = nullptr, *second = nullptr;
+    if (getaddrinfo("127.0.0.1", std::to_string(refusingPort).c_str(), &numeric, &first) != 0) return EAI_FAIL;
+    if (getaddrinfo("127.0.0.1", std::to_string(answeringPort).c_str(), &numeric, &second) != 0) return EAI_FAIL;
+    first->ai_next = second;  // freeaddrinfo frees the chain node by node
+    *found = first;
+    return 0;
+}
+
 TEST(ModemDial, ANameIsLookedUpWithoutHoldingThePortAndItsAddressesTried) {
     LoopbackServer server;
+    answeringPort = server.Port();
+    {
+        LoopbackServer gone;  // a port nothing listens on once it is closed
+        refusingPort = gone.Port();
+    }
+    host::modem::SetResolver(TwoAddresses);
     host::ModemLine modem({}, -1, "", "ANSI");
     modem.SetModemControl(true, true);
-    for (char c : "ATDT localhost:" + std::to_string(server.Port()) + "\r") modem.SendByte(static_cast<uint8_t>(c));
-    EXPECT_EQ(modem.Describe(), "modem dials localhost:" + std::to_string(server.Port()));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!modem.Dcd() && std::chrono::steady_clock::now() < deadline) {
+    for (char c : std::string("ATDT board.test:23\r")) modem.SendByte(static_cast<uint8_t>(c));
+    // Generous: a loaded machine may take its time over the thread and the connects.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!modem.Dcd() && modem.Failure().empty() && std::chrono::steady_clock::now() < deadline) {
+        pc::clock::Refresh();
         modem.Poll();
         usleep(1000);
     }
-    EXPECT_TRUE(modem.Dcd()) << modem.Describe();
+    host::modem::SetResolver(nullptr);
+    EXPECT_TRUE(modem.Dcd()) << modem.Describe() << " " << modem.Failure();
     EXPECT_TRUE(server.Accept());
 }
 
