@@ -95,11 +95,12 @@ send \eM1
 send \e[21;1HAfter the board.
 hold
 EOF
+  # The hook is in place before the program starts, so an early bell is not missed.
+  echo "set-hook -g alert-bell \"run-shell 'echo bell >>$work/bells'\"" >>"$work/tmux.conf"
   run "$(host_line)" 1 57600
-  tmux_ set-hook -g alert-bell "run-shell 'echo bell >>$work/bells'"
   wait_for "$banner"
   wait_for "RiloComm uplink established"
-  for _ in $(seq 50); do
+  for _ in $(seq 600); do
     [[ -s $work/bells ]] && break
     sleep 0.1
   done
@@ -111,9 +112,13 @@ EOF
     fail "row 1 is not the board's"
   grep -qF "│ START     ││ Mill St   ││ Quayside  │" <<<"$rows" || fail "the board's names are missing"
   grep -qF "$banner" <<<"$rows" && fail "the board page did not replace the screen"
-  status=$(sed -n 26p <<<"$rows")
+  # The status line is drawn on a timer of its own: waited for, not caught at one moment.
   for part in COM1 exec: carrier Alt-H Alt-X; do
-    grep -qF "$part" <<<"$status" || fail "the status line lacks $part"
+    for _ in $(seq 600); do
+      screen | sed -n 26p | grep -qF "$part" && break
+      sleep 0.1
+    done
+    screen | sed -n 26p | grep -qF "$part" || fail "the status line lacks $part"
   done
   ;;
 click_sends_picks)
