@@ -46,8 +46,8 @@ unsigned NearestSpeed(uint32_t bitsPerSecond) {
     return best->code;
 }
 
-SerialDeviceLine::SerialDeviceLine(int fd, std::string name, const termios& found)
-    : FdLine(fd, std::move(name)), found_(found) {
+SerialDeviceLine::SerialDeviceLine(int fd, std::string name, const termios& found, uint32_t lockedRate)
+    : FdLine(fd, std::move(name)), found_(found), lockedRate_(lockedRate) {
     int bits = 0;
     if (ioctl(fd_, TIOCMGET, &bits) == 0) foundOutputs_ = bits & (TIOCM_DTR | TIOCM_RTS);
     ReadModemLines();
@@ -89,6 +89,7 @@ bool SerialDeviceLine::Poll() {
 void ApplyFormat(termios& t, const pc::LineFormat& f) {
     cfmakeraw(&t);
     t.c_cflag |= CLOCAL | CREAD;  // carrier is read from DCD, it does not gate the device
+    t.c_iflag &= ~(IXOFF | IXANY);  // cfmakeraw leaves them: the kernel would put XOFF into the stream
     t.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CMSPAR | CRTSCTS);
     static constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
     t.c_cflag |= kSizes[(f.dataBits < 5 ? 5 : f.dataBits > 8 ? 8 : f.dataBits) - 5];
@@ -106,7 +107,9 @@ void ApplyFormat(termios& t, const pc::LineFormat& f) {
 void SerialDeviceLine::SetFormat(const pc::LineFormat& f) {
     termios t{};
     if (fd_ < 0 || tcgetattr(fd_, &t) < 0) return;
-    ApplyFormat(t, f);
+    pc::LineFormat format = f;
+    if (lockedRate_) format.bitsPerSecond = lockedRate_;
+    ApplyFormat(t, format);
     tcsetattr(fd_, TCSANOW, &t);
 }
 
@@ -118,7 +121,19 @@ void SerialDeviceLine::SetModemControl(bool dtr, bool rts) {
     ioctl(fd_, rts ? TIOCMBIS : TIOCMBIC, &rtsBit);
 }
 
-std::unique_ptr<pc::SerialLine> OpenSerialLine(const std::string& path, std::string& error) {
+std::unique_ptr<pc::SerialLine> OpenSerialLine(const std::string& setting, std::string& error) {
+    std::string path = setting;
+    uint32_t rate = 0;
+    if (const size_t colon = setting.rfind(':'); colon != std::string::npos) {
+        const std::string digits = setting.substr(colon + 1);
+        path = setting.substr(0, colon);
+        for (const Speed& s : kSpeeds)
+            if (digits == std::to_string(s.bps)) rate = s.bps;
+        if (!rate) {
+            error = setting + ": '" + digits + "' is not a rate a serial device runs at (50 to 115200 bit/s)";
+            return nullptr;
+        }
+    }
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         error = path + ": " + std::strerror(errno);
@@ -133,13 +148,13 @@ std::unique_ptr<pc::SerialLine> OpenSerialLine(const std::string& path, std::str
     // The UART starts at this format and tells the line only of changes, so the device must
     // start there too: a program that keeps 9600 8N1 must not find a cooked, echoing device.
     termios raw = found;
-    ApplyFormat(raw, pc::LineFormat{});
+    ApplyFormat(raw, pc::LineFormat{.bitsPerSecond = rate ? rate : pc::LineFormat{}.bitsPerSecond});
     if (tcsetattr(fd, TCSANOW, &raw) < 0) {
         error = path + ": cannot be set up: " + std::strerror(errno);
         ::close(fd);
         return nullptr;
     }
-    return std::make_unique<SerialDeviceLine>(fd, path, found);
+    return std::make_unique<SerialDeviceLine>(fd, path, found, rate);
 }
 
 }  // namespace host

@@ -374,6 +374,37 @@ nothing_on_the_port)
     grep -qF "Set RILO_COM1 to the line behind COM1: telnet:HOST:PORT" <<<"$rows" || fail "no word on the setting"
   done
   ;;
+serial_rate_kept)
+  # 57600 on a serial device, a socat pty standing in for it: RiloCommF's FOSSIL call asks 600
+  # for it, yet the device stays at 57600, whether the setting names the rate or the command line.
+  if ! command -v socat >/dev/null; then
+    echo "skipped: needs socat"
+    exit 77
+  fi
+  with_boards
+  socat pty,raw,echo=0,link="$work/port" pty,raw,echo=0,link="$work/far" 2>/dev/null &
+  socat_pid=$!
+  trap 'kill $socat_pid 2>/dev/null; cleanup' EXIT
+  for _ in $(seq 600); do
+    [[ -e $work/port && -e $work/far ]] && break
+    sleep 0.1
+  done
+  for rate in ":57600" ""; do
+    run "RILO_COM1=serial:$work/port$rate" 1 57600
+    wait_for "$banner"
+    speed=$(stty -F "$work/port" speed)
+    [[ $speed == 57600 ]] || fail "serial:PTY$rate under $name 1 57600 runs the device at $speed"
+    tmux_ send-keys -t t M-x
+    wait_for "EXIT STATUS"
+    said=$(screen)
+    if [[ $name == RiloCommF && -z $rate ]]; then
+      grep -qF "COM1 is kept at 57600 bit/s" <<<"$said" || fail "no word that COM1 is kept at 57600"
+    else
+      grep -qF "is kept at" <<<"$said" && fail "a word on the rate where none was needed"
+    fi
+    tmux_ kill-session -t t
+  done
+  ;;
 telnetd_over_socat)
   # Debian's telnetd behind socat on loopback, a script in place of login: the server must see
   # the terminal type and an 80x25 window, and what is typed must come back once.

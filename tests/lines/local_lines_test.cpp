@@ -223,6 +223,74 @@ TEST(SerialDeviceLine, FormatBecomesSpeedAndFraming) {
     close(slave);
 }
 
+// A line that names its rate keeps the device there whatever the program asks (a FOSSIL call
+// that asks 600 bit/s for 57600); the framing still follows the program.
+TEST(SerialDeviceLine, ARateNamedInTheSettingStaysWhateverTheProgramAsks) {
+    struct Case {
+        const char* prefix;
+        const char* rate;  // after the device's path
+        speed_t atOpen, afterAsking600;  // 0: refused
+    } cases[] = {
+        {"serial:", ":57600", B57600, B57600},
+        {"", ":57600", B57600, B57600},
+        {"serial:", ":1200", B1200, B1200},
+        {"serial:", "", B9600, B600},  // no rate named: the program's
+        {"serial:", ":12345", 0, 0},
+        {"serial:", ":", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.prefix) + "PTY" + c.rate);
+        PtyModem modem;
+        std::string error;
+        auto line = host::OpenLine(c.prefix + modem.device + c.rate, error);
+        if (!c.atOpen) {
+            EXPECT_FALSE(line);
+            EXPECT_NE(error.find("is not a rate a serial device runs at"), std::string::npos) << error;
+            continue;
+        }
+        ASSERT_TRUE(line) << error;
+        const int slave = open(modem.device.c_str(), O_RDWR | O_NOCTTY);
+        termios t{};
+        ASSERT_EQ(tcgetattr(slave, &t), 0);
+        EXPECT_EQ(cfgetospeed(&t), c.atOpen);
+        line->SetFormat({600, 8, 'N', 1});
+        ASSERT_EQ(tcgetattr(slave, &t), 0);
+        EXPECT_EQ(cfgetospeed(&t), c.afterAsking600);
+        close(slave);
+    }
+}
+
+// A device left with flow control of its own (by stty or another program) would hold the line
+// or put XOFF into its stream: raw means none of it.
+TEST(SerialDeviceLine, FlowControlFoundOnTheDeviceIsCleared) {
+    struct Case {
+        const char* what;
+        tcflag_t iflag, cflag;
+    } cases[] = {
+        {"RTS/CTS", 0, CRTSCTS},
+        {"XOFF sent by the kernel", IXOFF, 0},
+        {"XON/XOFF obeyed, any byte restarts", IXON | IXANY, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PtyModem modem;
+        const int slave = open(modem.device.c_str(), O_RDWR | O_NOCTTY);
+        termios t{};
+        tcgetattr(slave, &t);
+        t.c_iflag |= c.iflag;
+        t.c_cflag |= c.cflag;
+        tcsetattr(slave, TCSANOW, &t);
+        tcgetattr(slave, &t);
+        ASSERT_TRUE((t.c_iflag & c.iflag) == c.iflag && (t.c_cflag & c.cflag) == c.cflag) << "the pty keeps the flag";
+        auto line = Open(modem.device);
+        ASSERT_TRUE(line);
+        tcgetattr(slave, &t);
+        EXPECT_EQ(t.c_iflag & (IXON | IXOFF | IXANY), 0u);
+        EXPECT_EQ(t.c_cflag & CRTSCTS, 0u);
+        close(slave);
+    }
+}
+
 // The device as the line finds it: cooked, echoing, at another speed, as a port left by a getty
 // or a shell is. The test keeps the pty's device open, as another user of the port would.
 struct CookedPort : PtyModem {

@@ -106,6 +106,29 @@ TEST_F(FossilTest, TheDriverSetsTheLineFromTheParameterByte) {
     }
 }
 
+// A locked port keeps its rate whatever function 00h asks; the framing still follows the call.
+TEST_F(FossilTest, ALockedRateStaysWhateverTheCallAsks) {
+    ASSERT_TRUE(link::OpenPort(0));
+    pc::fossil::LockRate(0, 57600);
+    for (uint8_t al : {0x63, 0x23, 0x7A}) {  // 600 8N1, 38400 8N1, 600 7E1
+        SCOPED_TRACE(static_cast<int>(al));
+        pc::Regs r;
+        r.SetAH(0x00);
+        r.SetAL(al);
+        r.dx = 0;
+        pc::Intr(0x14, r);
+        EXPECT_EQ(com1.Formats().back().bitsPerSecond, 57600u);
+    }
+    EXPECT_EQ(com1.Formats().back().dataBits, 7);
+    EXPECT_EQ(com1.Formats().back().parity, 'E');
+    link::SetBaudRate(3, 57600);  // another port: not locked
+    EXPECT_EQ(com4.Formats().back().bitsPerSecond, 600u);
+    pc::PowerOn({.serial = pc::SerialHardware::Fossil, .com = {&com1, nullptr, nullptr, nullptr}});
+    ASSERT_TRUE(link::OpenPort(0));
+    link::SetBaudRate(0, 57600);
+    EXPECT_EQ(com1.Formats().back().bitsPerSecond, 600u);  // a new run starts unlocked
+}
+
 // Deinitialising leaves DTR as it is, so that a port left to another program keeps its call.
 TEST_F(FossilTest, DeinitialisingLeavesDtrUp) {
     ASSERT_TRUE(link::OpenPort(0));
