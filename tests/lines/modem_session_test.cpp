@@ -16,6 +16,7 @@
 #include "host/line_modem.h"
 #include "pc/clock.h"
 #include "pc/cpu.h"
+#include "pc/fossil.h"
 #include "pc/machine.h"
 #include "pc/ports.h"
 #include "pc/regs.h"
@@ -246,6 +247,76 @@ TEST_P(ModemSession, DtrDropHangsUpUnderAmpD2AndNotUnderAmpD0) {
     EXPECT_TRUE(server.SeesHangup());
 }
 
+TEST_P(ModemSession, AtzWithACallHeldHangsItUp) {
+    Start("modem");
+    LoopbackServer server;
+    Type("ATS12=0\r");
+    ReadUntil("OK\r\n");
+    Dial(server);
+    Type("+++");
+    ReadUntil("OK\r\n");
+    Type("ATZ\r");
+    EXPECT_EQ(ReadUntil("OK\r\n"), "ATZ\r\r\nOK\r\n");
+    EXPECT_EQ(server.Receive(3), "+++");
+    EXPECT_TRUE(server.SeesHangup());
+    EXPECT_FALSE(Carrier());
+    Type("ATO\r");
+    EXPECT_EQ(ReadUntil("NO CARRIER\r\n"), "ATO\r\r\nNO CARRIER\r\n");
+}
+
+TEST_P(ModemSession, AmpD3DtrDropHangsUpAndPutsTheFactorySettingsBack) {
+    if (Fossil()) GTEST_SKIP() << "the FOSSIL back-end never lowers DTR";
+    Start("modem");
+    LoopbackServer server;
+    Type("AT&D3S7=9\r");
+    ReadUntil("OK\r\n");
+    Dial(server);
+    pc::outb(0x3FC, 0x0A);  // DTR low
+    EXPECT_EQ(ReadUntil("NO CARRIER\r\n"), "\r\nNO CARRIER\r\n");
+    EXPECT_TRUE(server.SeesHangup());
+    pc::outb(0x3FC, 0x0B);
+    Type("ATS7?&D?\r");  // &D? is no command: the line ends in ERROR after S7's value
+    EXPECT_EQ(ReadUntil("ERROR\r\n"), "ATS7?&D?\r\r\n050\r\n\r\nERROR\r\n");
+}
+
+// What follows ATD names the line: telnet: offers its options first, tcp: is raw.
+TEST_P(ModemSession, TheTelnetAndTcpPrefixesPickTheLine) {
+    struct Case {
+        const char* prefix;
+        bool telnet;
+    } cases[] = {{"telnet:", true}, {"tcp:", false}, {"TCP:", false}, {"", true}};
+    Start("modem");
+    Type("ATS12=0\r");
+    ReadUntil("OK\r\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        LoopbackServer server;
+        Type(std::string("ATD") + c.prefix + server.Address() + "\r");
+        ASSERT_TRUE(server.Accept());
+        ReadUntil("CONNECT 38400\r\n");
+        Type("x");
+        const std::string want = (c.telnet ? kOffers : "") + "x";
+        EXPECT_EQ(Hex(server.Receive(want.size())), Hex(want));
+        Type("+++");
+        ReadUntil("OK\r\n");
+        Type("ATH\r");
+        ReadUntil("OK\r\n");
+    }
+}
+
+// RiloCommF at 57600: the FOSSIL call asks 600 for it, the port is kept at 57600, and the modem
+// tells the rate the line really runs at.
+TEST_P(ModemSession, ConnectTellsTheRateALockedPortRunsAt) {
+    if (!Fossil()) GTEST_SKIP() << "a FOSSIL port's lock";
+    Start("modem");
+    pc::fossil::LockRate(0, 57600);
+    serial::fossil::SetBaudRate(0, 57600);
+    LoopbackServer server;
+    Type("ATDT " + server.Address() + "\r");
+    ASSERT_TRUE(server.Accept());
+    ReadUntil("\r\nCONNECT 57600\r\n");
+}
+
 // Connects to the modem's listening port as a caller would.
 int Call(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -298,6 +369,20 @@ TEST_P(ModemSession, AnswersACallerThatRingsAndTurnsASecondOneAway) {
     ::close(second);
     ::close(caller);
     ReadUntil("NO CARRIER\r\n");
+}
+
+TEST_P(ModemSession, DiallingOutWhileACallerRingsTurnsTheCallerAway) {
+    Start("modem:listen=0");
+    const int caller = Call(modem_->ListenPort());
+    ReadUntil("\r\nRING\r\n");
+    LoopbackServer server;
+    Dial(server);
+    pollfd p{caller, POLLIN, 0};
+    char c;
+    EXPECT_TRUE(::poll(&p, 1, 30'000) == 1 && ::read(caller, &c, 1) == 0) << "the caller was not hung up";
+    EXPECT_EQ(modem_->Describe(), "modem: telnet:" + server.Address());
+    EXPECT_FALSE(modem_->Ri());
+    ::close(caller);
 }
 
 TEST_P(ModemSession, S0AnswersAfterSoManyRings) {
