@@ -35,7 +35,12 @@ constexpr Speed kSpeeds[] = {{50, B50},       {75, B75},        {110, B110},   {
                              {2400, B2400},   {4800, B4800},    {9600, B9600}, {19200, B19200}, {38400, B38400},
                              {57600, B57600}, {115200, B115200}};
 
+int SystemModemLines(int fd, unsigned long request, int* bits) { return ioctl(fd, request, bits); }
+ModemLinesIoctl modemLines = SystemModemLines;
+
 }  // namespace
+
+void SetModemLinesIoctl(ModemLinesIoctl call) { modemLines = call ? call : SystemModemLines; }
 
 unsigned NearestSpeed(uint32_t bitsPerSecond) {
     const Speed* best = &kSpeeds[0];
@@ -49,7 +54,7 @@ unsigned NearestSpeed(uint32_t bitsPerSecond) {
 SerialDeviceLine::SerialDeviceLine(int fd, std::string name, const termios& found, uint32_t lockedRate)
     : FdLine(fd, std::move(name)), found_(found), lockedRate_(lockedRate) {
     int bits = 0;
-    if (ioctl(fd_, TIOCMGET, &bits) == 0) foundOutputs_ = bits & (TIOCM_DTR | TIOCM_RTS);
+    if (modemLines(fd_, TIOCMGET, &bits) == 0) foundOutputs_ = bits & (TIOCM_DTR | TIOCM_RTS);
     ReadModemLines();
 }
 
@@ -59,8 +64,8 @@ void SerialDeviceLine::GiveBack() {
     if (fd_ < 0) return;
     if (outputsMoved_ && foundOutputs_ >= 0) {
         int dtrBit = TIOCM_DTR, rtsBit = TIOCM_RTS;
-        ioctl(fd_, (foundOutputs_ & TIOCM_DTR) ? TIOCMBIS : TIOCMBIC, &dtrBit);
-        ioctl(fd_, (foundOutputs_ & TIOCM_RTS) ? TIOCMBIS : TIOCMBIC, &rtsBit);
+        modemLines(fd_, (foundOutputs_ & TIOCM_DTR) ? TIOCMBIS : TIOCMBIC, &dtrBit);
+        modemLines(fd_, (foundOutputs_ & TIOCM_RTS) ? TIOCMBIS : TIOCMBIC, &rtsBit);
     }
     tcsetattr(fd_, TCSANOW, &found_);
 }
@@ -68,7 +73,7 @@ void SerialDeviceLine::GiveBack() {
 void SerialDeviceLine::ReadModemLines() {
     int bits = 0;
     if (fd_ < 0) return;
-    if (ioctl(fd_, TIOCMGET, &bits) < 0) return;  // a pty has no modem lines: keep them up
+    if (modemLines(fd_, TIOCMGET, &bits) < 0) return;  // a pty has no modem lines: keep them up
     modemLines_ = ((bits & TIOCM_CTS) ? kCts : 0) | ((bits & TIOCM_DSR) ? kDsr : 0) | ((bits & TIOCM_CAR) ? kDcd : 0) |
                   ((bits & TIOCM_RNG) ? kRi : 0);
 }
@@ -117,8 +122,8 @@ void SerialDeviceLine::SetModemControl(bool dtr, bool rts) {
     if (fd_ < 0) return;
     outputsMoved_ = true;
     int dtrBit = TIOCM_DTR, rtsBit = TIOCM_RTS;
-    ioctl(fd_, dtr ? TIOCMBIS : TIOCMBIC, &dtrBit);
-    ioctl(fd_, rts ? TIOCMBIS : TIOCMBIC, &rtsBit);
+    modemLines(fd_, dtr ? TIOCMBIS : TIOCMBIC, &dtrBit);
+    modemLines(fd_, rts ? TIOCMBIS : TIOCMBIC, &rtsBit);
 }
 
 std::unique_ptr<pc::SerialLine> OpenSerialLine(const std::string& setting, std::string& error) {

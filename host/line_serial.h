@@ -47,6 +47,11 @@ private:
     uint64_t modemWatchDueUs_ = 0;  // on the PC's clock
 };
 
+// How the modem lines are read and set (TIOCMGET, TIOCMBIS, TIOCMBIC): ioctl, unless a test puts
+// its own in (nullptr puts ioctl back), as a pty has no modem lines to watch.
+using ModemLinesIoctl = int (*)(int fd, unsigned long request, int* bits);
+void SetModemLinesIoctl(ModemLinesIoctl call);
+
 // The termios speed nearest to `bitsPerSecond` (the lower one on a tie).
 unsigned NearestSpeed(uint32_t bitsPerSecond);
 // Raw mode with the port's speed and framing.

@@ -1,5 +1,6 @@
 // exec: lines on a pseudo-terminal, and a pseudo-terminal standing in for a serial device.
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <termios.h>
@@ -288,6 +289,69 @@ TEST(SerialDeviceLine, FlowControlFoundOnTheDeviceIsCleared) {
         EXPECT_EQ(t.c_iflag & (IXON | IXOFF | IXANY), 0u);
         EXPECT_EQ(t.c_cflag & CRTSCTS, 0u);
         close(slave);
+    }
+}
+
+// A pty has no modem lines: these tests give the line a device's through its ioctl seam.
+struct FakeModemLines {
+    static inline int bits = 0, sets = 0;
+    static int Call(int, unsigned long request, int* arg) {
+        if (request == TIOCMGET) *arg = bits;
+        if (request == TIOCMBIS) bits |= *arg, ++sets;
+        if (request == TIOCMBIC) bits &= ~*arg, ++sets;
+        return 0;
+    }
+    explicit FakeModemLines(int found) {
+        bits = found;
+        sets = 0;
+        host::SetModemLinesIoctl(Call);
+    }
+    ~FakeModemLines() { host::SetModemLinesIoctl(nullptr); }
+};
+
+TEST(SerialDeviceLine, DtrAndRtsAreGivenBackAsFound) {
+    for (int found : {TIOCM_DTR | TIOCM_RTS, TIOCM_DTR, TIOCM_RTS, 0}) {
+        for (bool raise : {false, true}) {
+            SCOPED_TRACE(std::to_string(found) + (raise ? ", the program raises both" : ", drops both"));
+            PtyModem modem;
+            FakeModemLines lines(found | TIOCM_CTS);
+            auto line = Open(modem.device);
+            ASSERT_TRUE(line);
+            line->SetModemControl(raise, raise);
+            EXPECT_EQ(FakeModemLines::bits & (TIOCM_DTR | TIOCM_RTS), raise ? TIOCM_DTR | TIOCM_RTS : 0);
+            line.reset();
+            EXPECT_EQ(FakeModemLines::bits & (TIOCM_DTR | TIOCM_RTS), found);
+            EXPECT_TRUE(FakeModemLines::bits & TIOCM_CTS);
+        }
+    }
+    PtyModem modem;  // lines the program never moved are not touched at all
+    FakeModemLines lines(TIOCM_DTR);
+    Open(modem.device).reset();
+    EXPECT_EQ(FakeModemLines::sets, 0);
+}
+
+TEST(SerialDeviceLine, TheDevicesModemLinesComeBack) {
+    struct Case {
+        int bits;
+        bool cts, dsr, dcd, ri;
+    } cases[] = {
+        {0, false, false, false, false},
+        {TIOCM_CTS, true, false, false, false},
+        {TIOCM_DSR, false, true, false, false},
+        {TIOCM_CAR, false, false, true, false},
+        {TIOCM_RNG, false, false, false, true},
+        {TIOCM_CTS | TIOCM_DSR | TIOCM_CAR | TIOCM_RNG, true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bits);
+        PtyModem modem;
+        FakeModemLines lines(c.bits);
+        auto line = Open(modem.device);
+        ASSERT_TRUE(line);
+        EXPECT_EQ(line->Cts(), c.cts);
+        EXPECT_EQ(line->Dsr(), c.dsr);
+        EXPECT_EQ(line->Dcd(), c.dcd);
+        EXPECT_EQ(line->Ri(), c.ri);
     }
 }
 
