@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "host/line_exec.h"
+#include "host/line_read_ahead.h"
 #include "host/line_serial.h"
 #include "host/lines.h"
 #include "loopback.h"
@@ -98,6 +101,28 @@ TEST(ExecLine, DroppingDtrOrClosingEndsTheProgram) {
             line.reset();
         }
         EXPECT_FALSE(Alive(pid));
+    }
+}
+
+// Stopped at once, as a line that hangs up stops it: what the source held by then is still in
+// the pipe, then its end. Done again and again, as the thread may or may not have run by the stop.
+TEST(ReadAhead, WhatTheSourceHeldAtTheStopIsInThePipeThenTheEnd) {
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        int source[2];
+        ASSERT_EQ(pipe2(source, O_NONBLOCK | O_CLOEXEC), 0);
+        ASSERT_EQ(write(source[1], "last words", 10), 10);
+        host::ReadAhead readAhead;
+        ASSERT_TRUE(readAhead.Start(source[0]));
+        readAhead.Stop();
+        std::string got;
+        char buf[64];
+        ssize_t n;
+        while ((n = read(readAhead.Fd(), buf, sizeof buf)) > 0) got.append(buf, static_cast<size_t>(n));
+        EXPECT_EQ(n, 0) << "the end after the bytes";
+        EXPECT_EQ(got, "last words");
+        close(source[0]);
+        close(source[1]);
     }
 }
 
