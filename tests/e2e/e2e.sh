@@ -374,6 +374,24 @@ nothing_on_the_port)
     grep -qF "Set RILO_COM1 to the line behind COM1: telnet:HOST:PORT" <<<"$rows" || fail "no word on the setting"
   done
   ;;
+capture_where_no_file_can_be_made)
+  # Started in a folder that is then removed: Alt-C cannot make its file, and the screen says why.
+  host_script <<'EOF'
+send \e[3;5HConnected.
+hold
+EOF
+  mkdir "$work/gone"
+  cp "$boards/BOARD.CLR" "$boards/BOARD.MON" "$work/gone/"
+  tmux_ new-session -d -s t -x 80 -y 26 -c "$work/gone" \
+    "env $(host_line) $(printf '%q ' "$program" 1 57600); echo \"EXIT STATUS \$?\"; exec sleep 3600"
+  wait_for "Connected."
+  rm -r "$work/gone"
+  tmux_ send-keys -t t M-c
+  wait_for "No such file or directory"
+  screen | grep -qF "capture-" || fail "the notice does not name the file"
+  tmux_ send-keys -t t M-x
+  wait_for "EXIT STATUS"
+  ;;
 serial_rate_kept)
   # 57600 on a serial device, a socat pty standing in for it: RiloCommF's FOSSIL call asks 600
   # for it, yet the device stays at 57600, whether the setting names the rate or the command line.
