@@ -488,7 +488,7 @@ plain_terminals)
   with_boards
   host_script <<'EOF'
 send \e]2;HOSTTITLE\x07\e[6nHello \e[1mthere\r\n
-expect ab
+expect ab\r
 send Got ab.\r\n
 hold
 EOF
@@ -503,13 +503,39 @@ EOF
       wait_for "TERM=$term"
       wait_for "TERM=xterm-256color"
     fi
-    tmux_ send-keys -t t a b
+    tmux_ send-keys -t t a b Enter
     wait_for "Got ab."
     tmux_ send-keys -t t M-x
     wait_for "EXIT STATUS 0"
-    # Had the position query reached the terminal, its answer would have come back as keys.
-    [[ $(cat "$work/host.log") == ab ]] || fail "$term: the host got $(od -An -c "$work/host.log"), not ab"
+    # Enter is CR, as a PC keyboard sends it. Had the position query reached the terminal, its
+    # answer would have come back as keys.
+    [[ $(cat "$work/host.log") == $'ab\r' ]] || fail "$term: the host got $(od -An -c "$work/host.log"), not ab CR"
   done
+  ;;
+plain_alt_j_shell_echoes)
+  # In plain mode too, the shell gets the terminal as it was: what is typed shows, Enter ends a line.
+  with_boards
+  cat >"$work/shell.sh" <<'EOF'
+#!/bin/sh
+echo "In the shell."
+read -r answer
+echo "Leaving: $answer"
+EOF
+  chmod +x "$work/shell.sh"
+  host_script <<'EOF'
+send Before the shell.\r\n
+hold
+EOF
+  run "TERM=dumb COMSPEC=$work/shell.sh $(host_line)" 1 57600
+  wait_for "Before the shell."
+  tmux_ send-keys -t t M-j
+  wait_for "In the shell."
+  tmux_ send-keys -t t -l "typed words"
+  tmux_ send-keys -t t Enter
+  wait_for "Leaving: typed words"
+  screen | grep -qx "typed words" || fail "what was typed in the shell did not show"
+  tmux_ send-keys -t t M-x
+  wait_for "EXIT STATUS"
   ;;
 rows_24_and_mouse)
   # 80x24 shows rows 2-25 while the cursor is on row 25, and a click lands on the row shown.
