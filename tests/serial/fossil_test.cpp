@@ -248,6 +248,34 @@ TEST_F(FossilTest, FullReceiveBufferAsksTheHostToStopAndGoOn) {
     EXPECT_TRUE(com1.Rts());
 }
 
+// A buffer that hovers at the high mark (the program takes a byte, the host sends one) asks the
+// host to stop once: no XON, no RTS raised, until the buffer is down to the low mark.
+TEST_F(FossilTest, FlowControlKeepsItsGapBetweenTheMarks) {
+    ASSERT_TRUE(link::OpenPort(0));
+    link::SetHardwareFlow(0, true);
+    constexpr size_t kHigh = pc::fossil::kReceiveBufferSize * 3 / 4, kLow = pc::fossil::kReceiveBufferSize / 4;
+    com1.Push(std::string(kHigh, 'q'));
+    Settle();
+    ASSERT_EQ(com1.Sent(), "\x13");
+    ASSERT_FALSE(com1.Rts());
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_TRUE(link::ByteWaiting(0));
+        link::ReadByte(0);
+        com1.Push("q");
+        Settle();
+    }
+    EXPECT_EQ(com1.Sent(), "\x13");
+    EXPECT_FALSE(com1.Rts());
+    // Read on until the host is let go: by then the buffer is down at the low mark, not before.
+    while (com1.Sent().size() == 1 && link::ByteWaiting(0)) link::ReadByte(0);
+    EXPECT_EQ(com1.Sent(), "\x13\x11");
+    EXPECT_TRUE(com1.Rts());
+    size_t left = 0;
+    while (link::ByteWaiting(0)) link::ReadByte(0), ++left;
+    EXPECT_LE(left, kLow);
+    EXPECT_GE(left, kLow - 2);
+}
+
 // A host that sends at once: the buffer runs dry now and then, and then the status says that
 // nothing waits, so a polling loop gets to its keys; every byte still comes, once and in order,
 // and the host is never held back by a program that keeps up.
