@@ -203,6 +203,7 @@ int RunProgram(Program program, int argc, char** argv, const std::function<void(
     if (program == Program::RiloCommF) LockUnnamedFossilRate(argc, argv, lines);
     pc::dos::SetCommandLine(argc, argv);
     pc::dos::SetEnvironment(environ);
+    pc::dos::SetDataFolders(settings.dataFolders);
     if (program == Program::Rilomain)
         pc::SetStdOutSink([](std::string_view t) { WriteLineMode(1, t); });
     else
