@@ -273,6 +273,80 @@ help_screen)
   tmux_ send-keys -t t r
   host_got r "the help's keys reached the host"
   ;;
+clicks_over_help_and_look_back_pick_nothing)
+  # What shows over the PC's screen (the help, the rows looked back on) is no menu: a click there
+  # sends nothing; the same click on the live screen picks.
+  with_boards
+  {
+    for i in $(seq 1 40); do printf 'send line %02d\\r\\n\n' "$i"; done
+    echo 'send \e[2J\e[5;10H(B)uy'
+    echo 'expect B'
+    echo 'send \e[7;1HGot B.'
+    echo 'hold'
+  } | host_script
+  run "$(host_line)" 1 57600
+  wait_for "(B)uy"
+  tmux_ send-keys -t t M-h
+  wait_for "Keys of the terminal"
+  click 11 5
+  tmux_ send-keys -t t q
+  wait_gone "Keys of the terminal"
+  tmux_ send-keys -t t PPage
+  wait_for "rows back"
+  click 11 5
+  tmux_ send-keys -t t PgDn
+  wait_gone "rows back"
+  click 11 5
+  wait_for "Got B."
+  [[ $(cat "$work/host.log") == B ]] || fail "the clicks sent $(od -An -c "$work/host.log"), not one B"
+  ;;
+look_back_stays_put_as_the_host_goes_on)
+  # Looking back while the host writes on: the rows shown stay where they are; only the count of
+  # rows kept grows.
+  with_boards
+  printf 'line %03d\r\n' $(seq 1 60) >"$work/first"
+  printf 'more %03d\r\n' $(seq 1 10) >"$work/more"
+  cat >"$work/host.sh" <<EOF
+#!/bin/sh
+cat "$work/first"
+while [ ! -e "$work/go" ]; do sleep 0.1; done
+cat "$work/more"
+sleep 3600
+EOF
+  chmod +x "$work/host.sh"
+  run "RILO_COM1=exec:$work/host.sh" 1 57600
+  wait_for "line 060"
+  tmux_ send-keys -t t PPage
+  wait_for "Scrollback: 24 of"
+  before=$(screen | head -25 | grep -v "Scrollback:")
+  kept=$(screen | grep -o "of [0-9]* rows back" | grep -o "[0-9]*")
+  touch "$work/go"
+  wait_for "Scrollback: $((24 + 10)) of $((kept + 10)) rows back"
+  after=$(screen | head -25 | grep -v "Scrollback:")
+  [[ $before == "$after" ]] || fail "the rows looked back on moved as the host went on"
+  tmux_ send-keys -t t End
+  wait_for "more 010"
+  ;;
+alt_j_ctrl_c_reaches_the_shell_only)
+  # Ctrl-C typed in the shell is the shell's: the terminal goes on after it as before.
+  with_boards
+  cat >"$work/shell.sh" <<'EOF'
+#!/bin/sh
+trap 'echo "The shell got Ctrl-C."' INT
+echo "In the shell."
+while :; do read -r answer && [ "$answer" = done ] && break; done
+EOF
+  chmod +x "$work/shell.sh"
+  jump_to_shell "$work/shell.sh"
+  wait_for "In the shell."
+  tmux_ send-keys -t t C-c
+  wait_for "The shell got Ctrl-C."
+  tmux_ send-keys -t t "done" Enter
+  wait_for "Before the shell."
+  tmux_ send-keys -t t x
+  host_got x "the terminal did not go on after the shell"
+  screen | grep -qF "EXIT STATUS" && fail "the terminal ended"
+  ;;
 signals_give_the_terminal_back)
   with_boards
   host_script <<'EOF'
