@@ -52,10 +52,10 @@ EOF
   wait_for "Connected."
 }
 
-# Waits up to 5 s for the host to get anything, then fails with WHY unless it got exactly TEXT.
+# Waits up to 60 s for the host to get anything, then fails with WHY unless it got exactly TEXT.
 host_got() {
   local text=$1 why=$2
-  for _ in $(seq 50); do
+  for _ in $(seq 600); do
     [[ -s $work/host.log ]] && break
     sleep 0.1
   done

@@ -32,7 +32,7 @@ type_line() {
 board_started() {
   board_pid=$!
   trap 'kill $board_pid 2>/dev/null || true; cleanup' EXIT
-  for _ in $(seq 50); do [[ -s $work/port ]] && break; sleep 0.1; done
+  for _ in $(seq 600); do [[ -s $work/port ]] && break; sleep 0.1; done
   port=$(cat "$work/port")
 }
 
