@@ -59,6 +59,8 @@ struct SerialLine {
     virtual bool TellsHangUp() const { return false; }
 
     virtual std::string Describe() const = 0;  // e.g. "telnet:bbs.example:23"
+    // A line that names its own rate (a serial device set to one) is kept at it: 0 for none.
+    virtual uint32_t LockedRate() const { return 0; }
 
     // What went wrong on the line during the run, told on standard error after it, a line each
     // (a modem's calls that failed, its phonebook's faults); most lines have nothing to tell.

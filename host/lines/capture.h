@@ -49,6 +49,7 @@ public:
     uint64_t NextDueUs() const override { return line_->NextDueUs(); }
     bool TellsHangUp() const override { return line_->TellsHangUp(); }
     std::string Describe() const override { return line_->Describe(); }
+    uint32_t LockedRate() const override { return line_->LockedRate(); }
     std::vector<std::string> ExitNotes() const override { return line_->ExitNotes(); }
     unsigned CallFailures() const override { return line_->CallFailures(); }
     std::string LastCallFailure() const override { return line_->LastCallFailure(); }

@@ -1,5 +1,6 @@
 // The modem's answering side (listen=PORT): a caller waiting on the listening socket rings the
 // port, and the modem answers after the rings S0 asks for or at ATA.
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,15 +18,15 @@ constexpr uint64_t kRingLengthUs = 1'000'000;  // RI stays on for the first seco
 // polls its lines at every touch.
 constexpr uint64_t kAcceptIntervalUs = 10'000;
 
+// A caller who hung up: the end is seen even behind bytes he sent and nobody read.
+bool CallerLeft(int fd) {
+    pollfd p{fd, POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
+}
+
 }  // namespace
 
 void ModemLine::Ring(uint64_t nowUs) {
-    // A caller who has given up while ringing is gone: no more rings for him.
-    char c;
-    if (::recv(caller_, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0) {
-        HangUp();
-        return;
-    }
     auto& rings = settings_.s[modem::kRingCount];
     if (rings < 255) ++rings;
     nextRingUs_ = nowUs + kRingIntervalUs;
@@ -46,6 +47,11 @@ bool ModemLine::PollCallers(uint64_t nowUs) {
     bool moved = false;
     if (nowUs >= nextAcceptUs_) {
         nextAcceptUs_ = nowUs + kAcceptIntervalUs;
+        // A caller who has given up while ringing is gone: the ringing stops (S1 0, RI down).
+        if (caller_ >= 0 && CallerLeft(caller_)) {
+            HangUp();
+            moved = true;
+        }
         for (;;) {
             const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (fd < 0) break;

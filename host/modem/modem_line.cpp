@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netdb.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,6 +21,9 @@ using modem::Result;
 
 // A connect is looked at no oftener than this: each look is a system call, and the PC polls its
 // lines at every touch.
+// While a call is up or a caller rings, nothing wakes the idle wait for a new caller or for the
+// ringing one leaving: it wakes this often to look.
+constexpr uint64_t kCallerCheckUs = 100'000;
 constexpr uint64_t kDialCheckIntervalUs = 2'000;
 constexpr uint64_t kUsPerSecond = 1'000'000;
 
@@ -310,6 +314,9 @@ uint64_t ModemLine::NextDueUs() const {
         }
         break;
     }
+    // The listening socket wakes the wait only in command mode with nobody ringing.
+    if (listenFd_ >= 0 && (state_ != State::Command || caller_ >= 0))
+        due = std::min(due, now + kCallerCheckUs);
     return due;
 }
 

@@ -26,6 +26,7 @@
 #include "host/text/quoted_text.h"
 #include "pc/cpu.h"
 #include "pc/dos_env.h"
+#include "pc/fossil.h"
 #include "pc/machine.h"
 #include "pc/program.h"
 #include "pc/video.h"
@@ -88,6 +89,35 @@ void WaitOnLines(const std::array<pc::SerialLine*, 4>& ports, int timeoutMs) {
     PollWithWatched(std::move(fds), timeoutMs);
 }
 
+// A FOSSIL call names eight rates and asks 600 bit/s for any other (57600, 110): the port the
+// program opens (`index`) is kept at its command line's rate instead, as a FOSSIL driver could
+// lock it, unless its serial device names a rate of its own.
+void LockUnnamedFossilRate(int index, int argc, char** argv, const LineSet& lines) {
+    if (argc < 3 || index < 0 || index > 3 || !lines.lines[index]) return;
+    const std::string rateText = argv[2];
+    if (rateText.empty() || rateText.size() > 5 || rateText.find_first_not_of("0123456789") != std::string::npos)
+        return;
+    const uint32_t rate = static_cast<uint32_t>(std::stoul(rateText));
+    for (uint32_t named : {300u, 600u, 1200u, 2400u, 4800u, 9600u, 19200u, 38400u})
+        if (rate == named) return;
+    if (rate < 110 || rate > 57600) return;  // the program refuses it itself
+    if (lines.lines[index]->LockedRate()) return;
+    pc::fossil::LockRate(index, rate);
+    WriteLineMode(2, "COM" + std::to_string(index + 1) + " is kept at " + rateText +
+                         " bit/s: a FOSSIL call cannot name that rate and would set 600\n");
+}
+
+// DOS as the program finds it: its command line, environment, data folders and standard output.
+void StartDos(Program program, int argc, char** argv, const Settings& settings) {
+    pc::dos::SetCommandLine(argc, argv);
+    pc::dos::SetEnvironment(environ);
+    pc::dos::SetDataFolders(settings.dataFolders);
+    if (program == Program::Rilomain)
+        pc::SetStdOutSink([](std::string_view t) { WriteLineMode(1, t); });
+    else
+        pc::SetStdOutSink(WritePlainLines);
+}
+
 }  // namespace
 
 int RunProgram(Program program, int argc, char** argv, const std::function<void()>& body) {
@@ -103,13 +133,7 @@ int RunProgram(Program program, int argc, char** argv, const std::function<void(
         config.serial = program == Program::RiloCommF ? pc::SerialHardware::Fossil : pc::SerialHardware::Uart;
     }
     pc::PowerOn(config);
-    pc::dos::SetCommandLine(argc, argv);
-    pc::dos::SetEnvironment(environ);
-    pc::dos::SetDataFolders(settings.dataFolders);
-    if (program == Program::Rilomain)
-        pc::SetStdOutSink([](std::string_view t) { WriteLineMode(1, t); });
-    else
-        pc::SetStdOutSink(WritePlainLines);
+    StartDos(program, argc, argv, settings);
     // The user's terminal is given back before anything is told on standard error.
     pc::SetStdErrSink([&session](std::string_view t) {
         if (session) session->ReleaseView();
@@ -124,7 +148,13 @@ int RunProgram(Program program, int argc, char** argv, const std::function<void(
             pc::SetStdErrSink([](std::string_view t) { WriteLineMode(2, t); });
         }
     } terminalGuard{session};
-    if (session) session->Arm(argc > 0 && argv[0] ? argv[0] : "");
+    if (session) {
+        // RiloCommF's port is opened by the FOSSIL init, before it asks for a rate.
+        std::function<void(int)> opened;
+        if (program == Program::RiloCommF)
+            opened = [&session, argc, argv](int index) { LockUnnamedFossilRate(index, argc, argv, session->Lines()); };
+        session->Arm(argc > 0 && argv[0] ? argv[0] : "", std::move(opened));
+    }
     InstallSignals();
     pc::SetIdleWaiter([&config](int timeoutMs) { WaitOnLines(config.com, timeoutMs); });
 

@@ -53,7 +53,8 @@ Session::~Session() {
     pc::dos::SetExecFailureHook(nullptr);
 }
 
-void Session::Arm(const std::string& programName) {
+void Session::Arm(const std::string& programName, std::function<void(int)> portOpened) {
+    portOpened_ = std::move(portOpened);
     if (!programName.empty()) programName_ = programName.substr(programName.rfind('/') + 1);
     pc::SetComOpenedHook([this](int index) { PortOpened(index); });
     pc::SetLoopStartHook([this] { StartView(); });
@@ -72,6 +73,7 @@ void Session::Arm(const std::string& programName) {
 void Session::PortOpened(int index) {
     if (programPort_ != 0) return;
     programPort_ = index + 1;
+    if (portOpened_) portOpened_(index);
     std::string error;
     CapturingLine* capture = ProgramCapture();
     if (capture && !captureFile_.empty() && !capture->Start(captureFile_, error))

@@ -4,6 +4,7 @@
 // back at every exit before anything is told on standard error.
 #pragma once
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -32,7 +33,8 @@ public:
     // Readies the session for the run: the capture starts when the program opens its port, the
     // view with the main loop (its first key test, mouse read or FOSSIL status), and the view
     // hands the terminal over around the shell escape.
-    void Arm(const std::string& programName);
+    // `portOpened`, where given, is told too when the program opens its port (index 0-3).
+    void Arm(const std::string& programName, std::function<void(int)> portOpened = nullptr);
     // Starts the view and mutes the line-mode output; on a terminal curses cannot drive, the
     // plain view instead, said once on standard error.
     void StartView();
@@ -58,6 +60,7 @@ private:
     size_t scrollbackRows_ = 0;
     pc::TextSink lineMode_;
     std::string programName_ = "RiloComm";
+    std::function<void(int)> portOpened_;
     std::unique_ptr<View> view_;
     std::unique_ptr<Presenter> presenter_;
 };
