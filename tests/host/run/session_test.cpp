@@ -11,7 +11,7 @@
 
 #include "pc/machine.h"
 #include "tests/support/scripted_line.h"
-#include "tests/term/temp_dir.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ std::string Read(const std::string& path) {
 }
 
 struct SessionOnCom2 {
-    termtest::TempDir dir;
+    rilo_test::ScratchDir dir;
     rilo_test::ScriptedLine* line;
     std::optional<host::Session> session;
     SessionOnCom2() {
