@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/board_keys.h"
 #include "host/boot.h"
 #include "host/cp437.h"
 #include "host/line_capture.h"
@@ -466,8 +467,12 @@ private:
             return;
         }
         const long page = std::max(shownRows_ - 1, 1);
-        if (key.character == 0 && key.scanCode == pc::keyboard::scan::kPageUp) return LookBack(page);
-        if (key.character == 0 && key.scanCode == pc::keyboard::scan::kPageDown) return LookBack(-page);
+        // In board mode PgUp and PgDn are the board's; Shift-PgUp and Shift-PgDn look back.
+        const bool boardMode = BoardModeOn();
+        if (key.character == 0 && (!boardMode || key.shifted)) {
+            if (key.scanCode == pc::keyboard::scan::kPageUp) return LookBack(page);
+            if (key.scanCode == pc::keyboard::scan::kPageDown) return LookBack(-page);
+        }
         if (back_ > 0) {
             LookBack(-static_cast<long>(back_));
             if (key == kAltXKey) keys_.Add(key);
@@ -484,6 +489,11 @@ private:
             dirty_ = true;
             if (status_) statusInfo_ = status_();
             return;
+        }
+        if (boardMode) {  // the cursor and function keys typed as the sequences a board reads
+            const std::vector<BiosKey> strokes = BoardKeyStrokes(key);
+            for (const BiosKey& stroke : strokes) keys_.Add(stroke);
+            if (!strokes.empty()) return;
         }
         keys_.Add(key);
     }
@@ -602,7 +612,7 @@ private:
 
     // The help in a box over the PC's screen, as tall as its lines.
     void DrawHelp() {
-        const std::vector<std::string> lines = HelpLines(statusInfo_);
+        const std::vector<std::string> lines = HelpLines(statusInfo_, BoardModeOn());
         const int width = std::min(COLS, pc::video::kColumns - 2);
         const int height = std::min(static_cast<int>(lines.size()) + 2, shownRows_);
         const int top = std::max(0, (shownRows_ - height) / 2), left = (COLS - width) / 2;

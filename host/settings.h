@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "screen/ansi_mode.h"
+
 namespace host {
 
 // The terminal type a telnet line tells the server unless RILO_TTYPE names another.
@@ -22,6 +24,7 @@ struct Settings {
     bool desqview = false;  // RILO_DESQVIEW=on
     std::string terminalType = kDefaultTerminalType;  // RILO_TTYPE: printable ASCII, 1 to 40 characters
     size_t scrollbackRows = kDefaultScrollbackRows;  // RILO_SCROLLBACK: 0 keeps none
+    screen::AnsiMode ansi = screen::AnsiMode::Classic;  // RILO_ANSI=bbs: the board mode; classic or unset: today's
     std::string captureFile;  // RILO_CAPTURE: the file the host's bytes are appended to from the start
     std::vector<std::string> refused;  // settings not taken, and why: told on standard error at start
 };
