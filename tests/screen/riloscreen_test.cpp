@@ -80,6 +80,21 @@ TEST_F(Riloscreen, RenderWritesTheScreenImageAndPrintsNothing) {
     }
 }
 
+TEST_F(Riloscreen, BbsRendersThroughTheBoardModeInRenderAndBoard) {
+    // A bright background and a sequence the classic renderer prints, a glyph at row 25, column 80.
+    Write("in.ans", "\x1b[?7h\x1b[104mA\x1b[25;80HZ");
+    ASSERT_EQ(Run("render in.ans -o classic.img"), 0);
+    ASSERT_EQ(Run("render --bbs in.ans -o bbs.img"), 0);
+    ASSERT_EQ(Run("board --bbs -o bbs.brd in.ans"), 0);
+    const std::string classic = Read("classic.img"), bbs = Read("bbs.img");
+    EXPECT_EQ(Char(classic, 1, 1), 0x1B) << "the classic renderer shows what it does not know";
+    EXPECT_EQ(Char(bbs, 1, 1), 'A');
+    EXPECT_EQ(Attr(bbs, 1, 1), 0x97);
+    EXPECT_EQ(Char(bbs, 80, 25), 'Z') << "no scroll at the last cell";
+    EXPECT_EQ(Read("bbs.brd"), bbs);
+    EXPECT_EQ(Run("show --bbs bbs.img"), 2) << "show draws images, not ANSI";
+}
+
 TEST_F(Riloscreen, RenderOfNothingIsABlankScreen) {
     Write("empty", "");
     ASSERT_EQ(Run("render empty -o out.img"), 0);
