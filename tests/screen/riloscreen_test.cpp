@@ -87,7 +87,7 @@ TEST_F(Riloscreen, BbsRendersThroughTheBoardModeInRenderAndBoard) {
     ASSERT_EQ(Run("render --bbs in.ans -o bbs.img"), 0);
     ASSERT_EQ(Run("board --bbs -o bbs.brd in.ans"), 0);
     const std::string classic = Read("classic.img"), bbs = Read("bbs.img");
-    EXPECT_EQ(Char(classic, 1, 1), 0x1B) << "the classic renderer shows what it does not know";
+    EXPECT_EQ(Char(classic, 80, 24), 'Z') << "the classic renderer scrolls at the last cell";
     EXPECT_EQ(Char(bbs, 1, 1), 'A');
     EXPECT_EQ(Attr(bbs, 1, 1), 0x97);
     EXPECT_EQ(Char(bbs, 80, 25), 'Z') << "no scroll at the last cell";
