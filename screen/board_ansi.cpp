@@ -142,10 +142,8 @@ void Print(uint8_t b) {
         console::MoveCursor(1, Row());
         LineFeed();
     }
-    if (Column() < kColumns) [[likely]] {
-        console::ConsoleWrite(b);
+    if (console::ConsoleWriteShortOfEdge(b)) [[likely]]
         return;
-    }
     // The last column: the glyph goes in and the cursor stays on it, as BBS terminals do, so a
     // glyph at row 25, column 80 does not scroll the screen.
     console::PutGlyphAt(kColumns, Row(), b);
@@ -176,14 +174,12 @@ void EraseCells(int row, int from, int to) {
 }
 
 void EraseInLine(int mode) {
+    UseAttribute();
+    if (mode == 0) return console::ClearToLineEnd();
     const int column = Column(), row = Row();
-    if (mode == 0) {
-        UseAttribute();
-        console::ClearToLineEnd();
-    } else if (mode == 1) {
+    if (mode == 1) {
         EraseCells(row, 1, column);
     } else if (mode == 2) {
-        UseAttribute();
         console::MoveCursor(1, row);
         console::ClearToLineEnd();
         console::MoveCursor(column, row);
@@ -191,6 +187,7 @@ void EraseInLine(int mode) {
 }
 
 void EraseInDisplay(int mode) {
+    if (mode == 2) return ClearScreen();  // and home, as ANSI.SYS and the BBS terminals after it do
     const int column = Column(), row = Row();
     UseAttribute();
     if (mode == 0) {
@@ -199,9 +196,6 @@ void EraseInDisplay(int mode) {
     } else if (mode == 1) {
         if (row > 1) console::ScrollRows(1, row - 1, kRows);
         EraseCells(row, 1, column);
-    } else if (mode == 2) {
-        ClearScreen();  // and home, as ANSI.SYS and the BBS terminals after it do
-        return;
     }
     console::MoveCursor(column, row);
 }
@@ -322,6 +316,30 @@ void Repeat(int n) {
 void CarryOut(uint8_t final) {
     if (r.intermediate) return;  // SyncTERM's speed, font and other extensions: none drawn here
     if (r.privateMarker != 0 && final != 'h' && final != 'l') return;
+    switch (final) {  // the commonest first: colours, positions, erases
+    case 'm': return SelectGraphicRendition();
+    case 'H':
+    case 'f': return MoveTo(Count(1), Count(0));  // CUP, HVP
+    case 'J': return EraseInDisplay(Parameter(0));
+    case 'K': return EraseInLine(Parameter(0));
+    case 'h': return SetModes(true);
+    case 'l': return SetModes(false);
+    case 's': return SaveCursor();
+    case 'u': return RestoreCursor(false);
+    case 'r': return SetScrollRegion();
+    case 'n': return ReportStatus();
+    case 'c':
+        if (Parameter(0) == 0) Answer("\x1b[?1;0c");
+        return;
+    case 'b': return Repeat(Count(0));  // REP
+    case 'I': return Tab(Count(0));  // CHT
+    case 'Z': return BackTab(Count(0));  // CBT
+    case 'L': return InsertLines(Count(0), true);
+    case 'M': return InsertLines(Count(0), false);
+    case 'S': return UseAttribute(), console::ScrollRows(r.top, r.bottom, std::min(Count(0), kRows));  // SU
+    case 'T': return UseAttribute(), console::ScrollRows(r.top, r.bottom, -std::min(Count(0), kRows));  // SD
+    default: break;
+    }
     const int column = Column(), row = Row();
     switch (final) {
     case 'A': MoveTo(column, row >= r.top ? std::max(row - Count(0), r.top) : std::max(row - Count(0), 1)); break;
@@ -333,32 +351,11 @@ void CarryOut(uint8_t final) {
     case 'F': MoveTo(1, row - Count(0)); break;  // CPL
     case 'G':
     case '`': MoveTo(Count(0), row); break;  // CHA, HPA
-    case 'H':
-    case 'f': MoveTo(Count(1), Count(0)); break;  // CUP, HVP
     case 'd': MoveTo(column, Count(0)); break;  // VPA
     case 'e': MoveTo(column, row + Count(0)); break;  // VPR
-    case 'I': Tab(Count(0)); break;  // CHT
-    case 'Z': BackTab(Count(0)); break;  // CBT
-    case 'J': EraseInDisplay(Parameter(0)); break;
-    case 'K': EraseInLine(Parameter(0)); break;
     case 'X': EraseCells(row, column, std::min(kColumns, column + Count(0) - 1)); break;  // ECH
     case '@': UseAttribute(), console::ShiftCells(row, column, Count(0)); break;  // ICH
     case 'P': UseAttribute(), console::ShiftCells(row, column, -Count(0)); break;  // DCH
-    case 'L': InsertLines(Count(0), true); break;
-    case 'M': InsertLines(Count(0), false); break;
-    case 'S': UseAttribute(), console::ScrollRows(r.top, r.bottom, std::min(Count(0), kRows)); break;  // SU
-    case 'T': UseAttribute(), console::ScrollRows(r.top, r.bottom, -std::min(Count(0), kRows)); break;  // SD
-    case 'b': Repeat(Count(0)); break;  // REP
-    case 'r': SetScrollRegion(); break;
-    case 'm': SelectGraphicRendition(); break;
-    case 'n': ReportStatus(); break;
-    case 'c':
-        if (Parameter(0) == 0) Answer("\x1b[?1;0c");
-        break;
-    case 'h': SetModes(true); break;
-    case 'l': SetModes(false); break;
-    case 's': SaveCursor(); break;
-    case 'u': RestoreCursor(false); break;
     default: break;
     }
 }
@@ -366,7 +363,7 @@ void CarryOut(uint8_t final) {
 void BeginCsi() {
     r.state = State::Csi;
     r.parameterCount = 0;
-    r.parameters.fill(0);
+    r.parameters[0] = 0;
     r.privateMarker = 0;
     r.intermediate = false;
 }
@@ -431,7 +428,7 @@ void CsiByte(uint8_t b) {
         p = std::min(p * 10 + (b - '0'), kLargestParameter);
     } else if (b == ';' || b == ':') {
         if (r.parameterCount == 0) r.parameterCount = 1;
-        if (r.parameterCount < kMostParameters) ++r.parameterCount;
+        if (r.parameterCount < kMostParameters) r.parameters[static_cast<size_t>(r.parameterCount++)] = 0;
     } else if (b >= '<' && b <= '?') {
         if (r.parameterCount == 0) r.privateMarker = b;
     } else if (b >= 0x20 && b <= 0x2F) {
@@ -455,9 +452,15 @@ void StringByte(uint8_t b) {
     else if (b == 0x07 || b == 0x18 || b == 0x1A) r.state = State::Ground;  // BEL ends an OSC as xterm's does
 }
 
+// Every byte but plain text short of the last column.
 [[gnu::noinline]] void SequenceByte(uint8_t b) {
     switch (r.state) {
-    case State::Ground: Control(b); break;
+    case State::Ground:
+        if (b >= 0x20)
+            Print(b);
+        else
+            Control(b);
+        break;
     case State::Escape: EscapeByte(b); break;
     case State::EscapeIntermediate:
         if (!ControlInSequence(b) && b >= 0x30) r.state = State::Ground;  // ESC ( B and the like: dropped
@@ -479,16 +482,16 @@ void ResetRenderer() {
     ColoursChanged();
 }
 
-// Most bytes a host sends are text: those take no more than a test on their way to the screen.
+// Most bytes a host sends are text short of the last column: those take no more than a few
+// tests on their way to the screen.
 void RenderByte(uint8_t b) {
     if (r.state == State::Ground && b >= 0x20 && !r.pendingWrap) [[likely]] {
         r.lastGlyph = b;
-        UseAttribute();
-        if (Column() < kColumns) [[likely]]
-            return console::ConsoleWrite(b);
-        return Print(b);
+        if (console::TextAttribute() != r.attribute) [[unlikely]]
+            UseAttribute();
+        if (console::ConsoleWriteShortOfEdge(b)) [[likely]]
+            return;
     }
-    if (r.state == State::Ground && b >= 0x20) return Print(b);
     SequenceByte(b);
 }
 

@@ -303,6 +303,24 @@ void ConsoleWrite(uint8_t byte) {
     if (pc::StdOutTaken()) CopyToStdOut(byte);
 }
 
+bool ConsoleWriteShortOfEdge(uint8_t byte) {
+    CheckBreak();
+    const int column = biosData[pc::video::bda::kCursorColumn];
+    const int row = biosData[pc::video::bda::kCursorRow];
+    if (!DirectScreenWrite || column < windowLeft || row < windowTop || row > windowBottom) {
+        if (CursorColumn() >= windowRight - windowLeft + 1) return false;
+        WriteByte(byte);
+        return true;
+    }
+    if (column >= windowRight) return false;
+    uint8_t* cell = AdapterMemory() + (row * kColumns + column) * 2;
+    cell[0] = byte;
+    cell[1] = attribute;
+    biosData[pc::video::bda::kCursorColumn] = static_cast<uint8_t>(column + 1);
+    if (pc::StdOutTaken()) CopyToStdOut(byte);
+    return true;
+}
+
 void ConsoleWriteLine(std::string_view text) {
     ConsoleWrite(text);
     WriteBytes("\r\n");
