@@ -2,6 +2,8 @@
 // from a screen of dots (light grey on black) with the cursor at 1, 1.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -203,6 +205,31 @@ TEST_F(BoardRenderer, ModesAndAnswers) {
     EXPECT_FALSE(pc::video::CursorVisible());
     Draw(ESC "[?25h");
     EXPECT_TRUE(pc::video::CursorVisible());
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+}
+
+// Real hosts' streams, the board mode's screen against the one tmux drew for the same bytes.
+TEST_F(BoardRenderer, DrawsRealHostsAsTmuxDoes) {
+    for (const char* name : {"vi-over-telnetd"}) {
+        SCOPED_TRACE(name);
+        const std::string stream = ReadFile(std::string(RILO_HOSTS) + "/" + name + ".stream");
+        const std::string expected = ReadFile(std::string(RILO_HOSTS) + "/" + name + ".img");
+        ASSERT_FALSE(stream.empty());
+        ASSERT_EQ(expected.size(), pc::video::kScreenBytes);
+        SetUp();
+        Draw(stream);
+        const std::string shown(reinterpret_cast<const char*>(Shown()), pc::video::kScreenBytes);
+        for (int row = 1; row <= 25; ++row)
+            EXPECT_EQ(shown.substr((row - 1) * 160, 160), expected.substr((row - 1) * 160, 160)) << "row " << row;
+        // The classic renderer does not: the stream is kept for what it gets wrong.
+        SetUp();
+        Render(stream);
+        EXPECT_NE(std::string(reinterpret_cast<const char*>(Shown()), pc::video::kScreenBytes), expected);
+    }
 }
 
 TEST(NearestPcColour, PicksTheVgaColourClosest) {
