@@ -1,11 +1,11 @@
 #include "host/board_keys.h"
 
 #include "pc/keyboard.h"
-#include "screen/ansi_mode.h"
+#include "pc/ansi_mode.h"
 
 namespace host {
 
-bool BoardModeOn() { return screen::ActiveAnsiMode == screen::AnsiMode::Board; }
+bool BoardModeOn() { return pc::ActiveAnsiMode == pc::AnsiMode::Board; }
 
 std::string_view BoardKeySequence(uint8_t scanCode) {
     namespace scan = pc::keyboard::scan;

@@ -24,7 +24,6 @@
 namespace host {
 
 // Whether the board mode draws the host's bytes now (RILO_ANSI=bbs, or a phonebook entry's ansi=bbs).
-// Asked here, since curses' `struct screen` keeps the screen namespace out of the presenter.
 bool BoardModeOn();
 
 // What an extended key (its scan code) sends in board mode; empty for a key that is not the board's.

@@ -166,7 +166,7 @@ int RunProgram(Program program, int argc, char** argv, const std::function<void(
     config.monochrome = settings.monochrome;
     config.mouse = settings.mouse;
     config.desqview = settings.desqview;
-    screen::ActiveAnsiMode = settings.ansi;
+    pc::ActiveAnsiMode = settings.ansi;
     config.comIrq = settings.comIrq;
     if (program != Program::Rilomain) {
         for (const std::string& refused : settings.refused) WriteLineMode(2, refused + "\n");
@@ -179,6 +179,7 @@ int RunProgram(Program program, int argc, char** argv, const std::function<void(
     pc::PowerOn(config);
     pc::dos::SetCommandLine(argc, argv);
     pc::dos::SetEnvironment(environ);
+    pc::dos::SetDataFolders(settings.dataFolders);
     if (program == Program::Rilomain)
         pc::SetStdOutSink([](std::string_view t) { WriteLineMode(1, t); });
     else

@@ -72,7 +72,7 @@ void ModemLine::Fail(Result result, const std::string& what, std::string reason)
 }
 
 void ModemLine::HangUp() {
-    if (ansiBeforeCall_) screen::ActiveAnsiMode = *ansiBeforeCall_;
+    if (ansiBeforeCall_) pc::ActiveAnsiMode = *ansiBeforeCall_;
     ansiBeforeCall_.reset();
     call_.reset();
     dialler_.reset();
@@ -165,8 +165,8 @@ bool ModemLine::PollDial(uint64_t nowUs) {
             call = std::make_unique<TelnetLine>(fd, dialling_.Name(), terminalType_);
         GoOnline(std::move(call), dialling_.Name());
         if (dialling_.ansi) {  // the phonebook's ansi= for this board, for this call only
-            ansiBeforeCall_ = screen::ActiveAnsiMode;
-            screen::ActiveAnsiMode = *dialling_.ansi;
+            ansiBeforeCall_ = pc::ActiveAnsiMode;
+            pc::ActiveAnsiMode = *dialling_.ansi;
         }
         return true;
     }

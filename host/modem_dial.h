@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "host/phonebook.h"
-#include "screen/ansi_mode.h"
+#include "pc/ansi_mode.h"
 
 struct addrinfo;
 
@@ -24,7 +24,7 @@ struct DialTarget {
     Kind kind = Kind::Malformed;
     std::string host, port;
     std::string why;  // for Malformed and Unlisted
-    std::optional<screen::AnsiMode> ansi;  // the phonebook entry's renderer for this board
+    std::optional<pc::AnsiMode> ansi;  // the phonebook entry's renderer for this board
 
     // telnet:HOST:PORT or tcp:HOST:PORT, as the status line tells it.
     std::string Name() const;

@@ -79,12 +79,12 @@ Phonebook ParsePhonebook(std::string_view text, const std::string& source) {
         // name may hold blanks.
         std::string_view name = line, target = LastWord(name);
         std::string problem;
-        std::optional<screen::AnsiMode> ansi;
+        std::optional<pc::AnsiMode> ansi;
         if (target.substr(0, 5) == "ansi=") {
             if (target == "ansi=bbs")
-                ansi = screen::AnsiMode::Board;
+                ansi = pc::AnsiMode::Board;
             else if (target == "ansi=classic")
-                ansi = screen::AnsiMode::Classic;
+                ansi = pc::AnsiMode::Classic;
             else
                 problem = "'" + std::string(target) + "' is not ansi=bbs or ansi=classic";
             target = LastWord(name);

@@ -8,14 +8,14 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/ansi_mode.h"
+#include "pc/ansi_mode.h"
 
 namespace host {
 
 struct PhonebookEntry {
     std::string name;
     std::string target;  // telnet:HOST:PORT or tcp:HOST:PORT
-    std::optional<screen::AnsiMode> ansi;  // ansi=bbs or ansi=classic; none: RILO_ANSI's
+    std::optional<pc::AnsiMode> ansi;  // ansi=bbs or ansi=classic; none: RILO_ANSI's
 };
 
 struct Phonebook {

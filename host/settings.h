@@ -3,9 +3,10 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "screen/ansi_mode.h"
+#include "pc/ansi_mode.h"
 
 namespace host {
 
@@ -24,11 +25,18 @@ struct Settings {
     bool desqview = false;  // RILO_DESQVIEW=on
     std::string terminalType = kDefaultTerminalType;  // RILO_TTYPE: printable ASCII, 1 to 40 characters
     size_t scrollbackRows = kDefaultScrollbackRows;  // RILO_SCROLLBACK: 0 keeps none
-    screen::AnsiMode ansi = screen::AnsiMode::Classic;  // RILO_ANSI=bbs: the board mode; classic or unset: today's
+    pc::AnsiMode ansi = pc::AnsiMode::Classic;  // RILO_ANSI=bbs: the board mode; classic or unset: today's
     std::string captureFile;  // RILO_CAPTURE: the file the host's bytes are appended to from the start
+    std::vector<std::string> dataFolders;  // where an installed terminal's board files are, after PATH
     std::vector<std::string> refused;  // settings not taken, and why: told on standard error at start
 };
 
 Settings ReadSettings();
+
+// The folders an installed terminal's files are looked for in: $XDG_DATA_HOME/rilocomm (where
+// unset or not absolute, ~/.local/share/rilocomm), then share/rilocomm beside the bin folder
+// that holds the program itself, so that a tree installed under any prefix, or moved, finds its own.
+std::vector<std::string> DataFolders(std::string_view xdgDataHome, std::string_view home,
+                                     std::string_view programPath);
 
 }  // namespace host

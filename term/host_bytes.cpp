@@ -5,7 +5,7 @@
 #include "pc/program.h"
 #include "pc/video.h"
 #include "screen/ansi.h"
-#include "screen/ansi_mode.h"
+#include "pc/ansi_mode.h"
 #include "screen/board_ansi.h"
 #include "screen/console.h"
 #include "screen/mouse.h"
@@ -28,7 +28,7 @@ constexpr unsigned kWaitStepMs = 10;
 // A byte to draw, through the renderer of the mode the user chose. The board mode's answers to
 // the host's queries leave at once through the program's own link.
 void Render(uint8_t b) {
-    if (screen::ActiveAnsiMode != screen::AnsiMode::Board) [[likely]]
+    if (pc::ActiveAnsiMode != pc::AnsiMode::Board) [[likely]]
         return screen::ansi::RenderByte(b);
     screen::board::RenderByte(b);
     if (screen::board::PendingAnswer().empty()) [[likely]]

@@ -70,14 +70,14 @@ TEST(Phonebook, AnAnsiWordAfterTheTargetPicksTheRendererForThatBoard) {
         "alone ansi=bbs\n");
     ASSERT_EQ(book.entries.size(), 3u);
     EXPECT_EQ(book.entries[0].target, "telnet:127.0.0.1:2323");
-    EXPECT_EQ(book.entries[0].ansi, screen::AnsiMode::Board);
+    EXPECT_EQ(book.entries[0].ansi, pc::AnsiMode::Board);
     EXPECT_EQ(book.entries[1].name, "Salt Yard BBS");
-    EXPECT_EQ(book.entries[1].ansi, screen::AnsiMode::Classic);
+    EXPECT_EQ(book.entries[1].ansi, pc::AnsiMode::Classic);
     EXPECT_EQ(book.entries[2].ansi, std::nullopt);
     EXPECT_THAT(book.problems, ElementsAre("phonebook line 4: 'ansi=vt100' is not ansi=bbs or ansi=classic",
                                            "phonebook line 5: expected NAME  telnet:HOST:PORT"));
     // The dialled target carries the entry's choice to the call.
-    EXPECT_EQ(host::modem::ResolveNumber("harbour", book).ansi, screen::AnsiMode::Board);
+    EXPECT_EQ(host::modem::ResolveNumber("harbour", book).ansi, pc::AnsiMode::Board);
     EXPECT_EQ(host::modem::ResolveNumber("plain", book).ansi, std::nullopt);
     EXPECT_EQ(host::modem::ResolveNumber("bbs.example.org", book).ansi, std::nullopt);
 }

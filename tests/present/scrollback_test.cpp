@@ -324,11 +324,11 @@ TEST(ScrollbackSetting, TakesRowsFromNoneToAMillionAndRefusesTheRest) {
 TEST(AnsiSetting, BbsTurnsTheBoardModeOnAndAnythingElseIsTheClassic) {
     struct Case {
         const char* value;
-        screen::AnsiMode mode;
+        pc::AnsiMode mode;
         bool refused;
     };
-    for (const Case& c : {Case{nullptr, screen::AnsiMode::Classic, false}, Case{"classic", screen::AnsiMode::Classic, false},
-                          Case{"bbs", screen::AnsiMode::Board, false}, Case{"BBS!", screen::AnsiMode::Classic, true}}) {
+    for (const Case& c : {Case{nullptr, pc::AnsiMode::Classic, false}, Case{"classic", pc::AnsiMode::Classic, false},
+                          Case{"bbs", pc::AnsiMode::Board, false}, Case{"BBS!", pc::AnsiMode::Classic, true}}) {
         SCOPED_TRACE(c.value ? c.value : "(unset)");
         if (c.value)
             ::setenv("RILO_ANSI", c.value, 1);

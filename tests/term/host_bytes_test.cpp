@@ -1,6 +1,6 @@
 #include "pc/clock.h"
 #include "pc/video.h"
-#include "screen/ansi_mode.h"
+#include "pc/ansi_mode.h"
 #include "term/term.h"
 #include "tests/term/term_run.h"
 
@@ -97,8 +97,8 @@ TEST_F(HostBytes, EscapesOtherThanTheGamesReachTheRenderer) {
 // game's own sequences still come first.
 TEST_F(HostBytes, InBoardModeTheGamesSequencesComeFirstAndQueriesAreAnswered) {
     struct BoardMode {
-        BoardMode() { screen::ActiveAnsiMode = screen::AnsiMode::Board; }
-        ~BoardMode() { screen::ActiveAnsiMode = screen::AnsiMode::Classic; }
+        BoardMode() { pc::ActiveAnsiMode = pc::AnsiMode::Board; }
+        ~BoardMode() { pc::ActiveAnsiMode = pc::AnsiMode::Classic; }
     } boardMode;
     std::string shown = ScreenAfter("\x1b[?25l\x1b]0;title\a" "ab\x1b[2K\x1b[255B\x1b[255C\x1b[6n\x1b[5n\x1b[c");
     EXPECT_EQ(SentText(), "\x1b[25;80R\x1b[0n\x1b[?1;0c");

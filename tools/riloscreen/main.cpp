@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/ansi_mode.h"
+#include "pc/ansi_mode.h"
 #include "tools/riloscreen/font.h"
 #include "tools/riloscreen/play.h"
 #include "tools/riloscreen/png_image.h"
@@ -40,8 +40,8 @@ const char* const kHelp = R"(Usage:
       --crlf (render and board): a line feed without a carriage return before it is read as
       CR LF, a line end. Without it the renderer's line feed keeps the column, so a file that
       ends its lines with LF alone draws as a staircase; riloscreen says so on standard error.
-      --bbs (render, board and play): through the board mode's renderer (RILO_ANSI=bbs), the
-      ANSI that BBS terminals draw, in place of the classic one.
+      --bbs (render, board, play, and show and png with --ansi): through the board mode's
+      renderer (RILO_ANSI=bbs), the ANSI that BBS terminals draw, in place of the classic one.
   riloscreen play FILE [--bps N] [--bbs]
       Replays FILE, a host's byte stream (a capture), in this terminal through the renderer, as
       the terminal draws it: every byte, in the colours show uses, its bells rung, at N bits
@@ -50,10 +50,14 @@ const char* const kHelp = R"(Usage:
       scrollback first. q or Ctrl-C leaves early. At the end the last screen stays, the cursor
       on the line under it, and the terminal's modes are as they were.
   riloscreen show FILE [PAGE]
+  riloscreen show --ansi [--bbs] FILE
       Shows a screen image, or page PAGE (default 0) of a board-screen file, in this terminal:
       CP437 glyphs as Unicode, the PC's colours in what TERM offers (24-bit where COLORTERM says
-      truecolor, else 256, 16 or 8 colours, or none).
+      truecolor, else 256, 16 or 8 colours, or none). A file whose size is not a multiple of
+      4,000 bytes is neither, and is refused. With --ansi, FILE is ANSI text, rendered as
+      render does (up to its first 1Ah byte) and shown.
   riloscreen png FILE [PAGE] -o OUT.png [--font PSF]
+  riloscreen png --ansi [--bbs] FILE -o OUT.png [--font PSF]
       The same page as a 640x400 picture in 8x16 glyphs and the VGA palette. The font is a PC
       Screen Font with a Unicode table (default )"
                           "/usr/share/consolefonts/default8x16.psf.gz"
@@ -100,6 +104,7 @@ struct Accepts {
     bool font = false;
     bool crlf = false;
     bool bps = false;
+    bool ansi = false;
     bool bbs = false;
 };
 
@@ -111,6 +116,7 @@ struct Arguments {
     std::optional<std::string> bps;
     bool mono = false;
     bool crlf = false;
+    bool ansi = false;
     std::string error;
 };
 
@@ -132,8 +138,10 @@ Arguments Parse(int argc, char** argv, const Accepts& accepts) {
             a.mono = true;
         } else if (accepts.crlf && arg == "--crlf") {
             a.crlf = true;
+        } else if (accepts.ansi && arg == "--ansi") {
+            a.ansi = true;
         } else if (accepts.bbs && arg == "--bbs") {
-            screen::ActiveAnsiMode = screen::AnsiMode::Board;
+            pc::ActiveAnsiMode = pc::AnsiMode::Board;
         } else if (arg.size() > 1 && arg[0] == '-') {
             a.error = "unknown option " + arg;
             return a;
@@ -202,8 +210,21 @@ int Board(const Arguments& a) {
     return 0;
 }
 
+// The screen an ANSI file draws, for show and png --ansi.
+int LoadAnsiPage(const Arguments& a, ScreenImage& page) {
+    if (a.positional.size() != 1) return UsageError("--ansi takes one ANSI file and no page");
+    const std::string& path = a.positional[0];
+    std::string bytes;
+    if (!ReadFile(path, bytes)) return Failure("cannot read " + path + ": " + std::strerror(errno));
+    LoneLineFeedNote note;
+    page = RenderAnsi(AnsiText(path, bytes, false, note));
+    note.Tell();
+    return 0;
+}
+
 // The page named on the command line, from a screen image or a board file.
 int LoadPage(const Arguments& a, ScreenImage& page) {
+    if (a.ansi) return LoadAnsiPage(a, page);
     if (a.positional.empty()) return UsageError("name a screen image or board file");
     if (a.positional.size() > 2) return UsageError("too many arguments");
     const std::string& path = a.positional[0];
@@ -216,6 +237,10 @@ int LoadPage(const Arguments& a, ScreenImage& page) {
     }
     std::string bytes;
     if (!ReadFile(path, bytes)) return Failure("cannot read " + path + ": " + std::strerror(errno));
+    // Anything else (a raw .ans above all) would be drawn as cells of garbage.
+    if (bytes.size() % kImageBytes != 0)
+        return Failure(path + " is not a screen image or board-screen file: its " + std::to_string(bytes.size()) +
+                       " bytes are not whole screens of 4,000; for ANSI text, use --ansi");
     const auto pages = SplitPages(bytes);
     if (pages.empty()) return Failure(path + " holds no whole screen (4,000 bytes)");
     if (number >= pages.size())
@@ -271,19 +296,20 @@ int main(int argc, char** argv) {
         return 0;
     }
     const bool isRender = command == "render", isBoard = command == "board", isPng = command == "png",
-               isPlay = command == "play";
+               isPlay = command == "play", isShow = command == "show";
     const Arguments a = Parse(argc, argv,
                               {.output = isRender || isBoard || isPng,
                                .mono = isBoard,
                                .font = isPng,
                                .crlf = isRender || isBoard,
                                .bps = isPlay,
-                               .bbs = isRender || isBoard || isPlay});
+                               .ansi = isShow || isPng,
+                               .bbs = isRender || isBoard || isPlay || isShow || isPng});
     if (!a.error.empty()) return UsageError(a.error);
     if (isRender) return Render(a);
     if (isBoard) return Board(a);
     if (isPlay) return PlayCommand(a);
-    if (command == "show") return Show(a);
+    if (isShow) return Show(a);
     if (isPng) return Png(a);
     return UsageError("unknown command '" + command + "'");
 }

@@ -7,7 +7,7 @@
 #include "pc/program.h"
 #include "pc/video.h"
 #include "screen/ansi.h"
-#include "screen/ansi_mode.h"
+#include "pc/ansi_mode.h"
 #include "screen/board_ansi.h"
 #include "screen/console.h"
 
@@ -22,7 +22,7 @@ void StartRendering() {
 }
 
 void RenderHostByte(uint8_t b) {
-    if (screen::ActiveAnsiMode != screen::AnsiMode::Board) return screen::ansi::RenderByte(b);
+    if (pc::ActiveAnsiMode != pc::AnsiMode::Board) return screen::ansi::RenderByte(b);
     screen::board::RenderByte(b);
     screen::board::ClearAnswer();  // no host here to answer
 }

@@ -21,7 +21,7 @@ void StartRendering();
 // What the PC's screen holds now.
 ScreenImage ShownScreen();
 
-// One byte through the renderer of screen::ActiveAnsiMode, the classic or the board mode's.
+// One byte through the renderer of pc::ActiveAnsiMode, the classic or the board mode's.
 void RenderHostByte(uint8_t b);
 
 // Every byte through the renderer onto a blank screen, from StartRendering. A sequence still
