@@ -1,34 +1,16 @@
 // Any byte stream through the board mode's RenderByte: no crash, the cursor always on the screen,
 // the window the whole screen after every byte, and the answers waiting never past their buffer.
 #include <cstdint>
-#include <cstdlib>
 
-#include "pc/machine.h"
-#include "pc/program.h"
+#include "fuzz/ansi/fuzz_screen.h"
 #include "pc/video.h"
 #include "screen/board_ansi.h"
 #include "screen/console.h"
 
-namespace {
-
-void Check(bool ok) {
-    if (!ok) std::abort();
-}
-
-}  // namespace
+using fuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool poweredOn = [] {
-        pc::PowerOn({.virtualClock = true});
-        pc::SetStdOutSink(nullptr);
-        return true;
-    }();
-    (void)poweredOn;
-    // The first byte picks the way the console writes, so both roads are explored.
-    screen::console::StartConsole();
-    screen::console::DirectScreenWrite = size == 0 || (data[0] & 1) == 0;
-    screen::console::SetWindow(1, 1, 80, 25);
-    screen::console::ClearWindow();
+    fuzz::StartScreen(data, size);
     screen::board::ResetRenderer();
     screen::board::ClearAnswer();
     for (size_t i = 0; i < size; ++i) {

@@ -1,21 +1,4 @@
 #!/bin/sh
-# Builds the board mode renderer's fuzz target with clang and runs it: fuzz/board_ansi/run.sh [SECONDS] [JOBS]
-# (default 300 seconds on 4 workers). The corpus grows in build-fuzz/board-ansi-corpus; the project's
-# seeds, our art in tests/screen/art and any ANSI art under ../shared/corpus start it.
-set -eu
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
-seconds=${1:-300}
-jobs=${2:-4}
-build="$root/build-fuzz"
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DRILO_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j 8 --target board_ansi_fuzz
-corpus="$build/board-ansi-corpus"
-mkdir -p "$corpus"
-seeds="$here/seeds"
-for art in "$root/tests/screen/art" "$root/../shared/corpus/ansi" "$root/../../shared/corpus/ansi"; do
-  [ -d "$art" ] && find "$art" -name '*.ans' -exec cp {} "$corpus/" \; 2>/dev/null || true
-done
-cd "$build"
-exec ./fuzz/board_ansi/board_ansi_fuzz -max_total_time="$seconds" -jobs="$jobs" -workers="$jobs" -max_len=4096 \
-    -dict="$here/../ansi/ansi.dict" "$corpus" "$seeds"
+# Builds the board mode renderer's fuzz target with clang and runs it as fuzz/ansi/run.sh runs
+# the classic one: fuzz/board_ansi/run.sh [SECONDS] [JOBS]; its corpus grows in build-fuzz/board_ansi-corpus.
+RILO_FUZZ_RENDERER=board_ansi exec "$(dirname "$0")/../ansi/run.sh" "$@"
