@@ -399,15 +399,19 @@ private:
         else
             colours_ = ChooseColours();
         const int pairs = colours_ == ColourSet::Mono || colours_ == ColourSet::None ? 0 : COLOR_PAIRS;
-        for (int attribute = 0; attribute < 256; ++attribute) {
-            const CellLook look = AttributeLook(colours_, static_cast<uint8_t>(attribute), pairs);
-            looks_[attribute] = {(look.underline ? A_UNDERLINE : A_NORMAL) | (look.bold ? A_BOLD : A_NORMAL) |
-                                     (look.reverse ? A_REVERSE : A_NORMAL) | (look.blink ? A_BLINK : A_NORMAL),
-                                 look.pair, look.blank};
+        for (const bool bright : {false, true}) {  // the adapter's blink on, and off (iCE colours)
+            for (int attribute = 0; attribute < 256; ++attribute) {
+                const CellLook look = AttributeLook(colours_, static_cast<uint8_t>(attribute), pairs, bright);
+                looks_[bright][attribute] = {(look.underline ? A_UNDERLINE : A_NORMAL) |
+                                                 (look.bold ? A_BOLD : A_NORMAL) |
+                                                 (look.reverse ? A_REVERSE : A_NORMAL) |
+                                                 (look.blink ? A_BLINK : A_NORMAL),
+                                             look.pair, look.blank};
+            }
         }
         if (pairs == 0) return;
         for (int fg = 0; fg < PairForegrounds(colours_); ++fg)
-            for (int bg = 0; bg < 8; ++bg)
+            for (int bg = 0; bg < 16; ++bg)
                 if (ColourPair(fg, bg) < pairs)
                     init_extended_pair(ColourPair(fg, bg), TerminalColour(colours_, fg), TerminalColour(colours_, bg));
     }
@@ -514,7 +518,7 @@ private:
     }
 
     void PutCell(int row, int column, uint8_t character, uint8_t attribute) {
-        const CursesLook& look = looks_[attribute];
+        const CursesLook& look = looks_[brightBackgrounds_][attribute];
         wchar_t glyph[2] = {static_cast<wchar_t>(look.blank ? U' ' : Cp437ToUnicode(character)), 0};
         cchar_t cell;
         setcchar(&cell, glyph, look.attrs, 0, &look.pair);  // the pair travels in opts: pairs above 255
@@ -552,6 +556,10 @@ private:
             busy ? std::min(frameIntervalUs_ + kFrameIntervalStepUs, kBusyFrameIntervalUs) : kFrameIntervalUs;
         lastDrawUs_ = nowUs;
         dirty_ = false;
+        if (brightBackgrounds_ == pc::video::BlinkEnabled()) {  // iCE colours turned on or off
+            brightBackgrounds_ = !pc::video::BlinkEnabled();
+            fullRedraw_ = true;
+        }
         const int top = shownRows_ > 0 ? ShownTopRow(LINES, current_.cursorRow0) : 0;
         if (top != topRow_) topRow_ = top, fullRedraw_ = true;
         if (fullRedraw_) {
@@ -641,7 +649,8 @@ private:
     bool mouse_ = true;
     ColourSet colours_ = ColourSet::None;
     std::map<int, std::string> palette_;  // the entries we set, with what they held before
-    std::array<CursesLook, 256> looks_{};
+    std::array<std::array<CursesLook, 256>, 2> looks_{};  // [bright backgrounds][attribute]
+    bool brightBackgrounds_ = false;  // the adapter's blink is off: bit 7 brightens the background
 
     TerminalInput input_;
     std::vector<InputEvent> events_;

@@ -225,7 +225,8 @@ void SetModes(bool on) {
         case 25: console::SetCursorShown(on); break;
         case 33: {  // iCE colours: the VGA's attribute bit 7 as bright backgrounds, not blink
             pc::Regs regs;
-            regs.ax = 0x1003;
+            regs.SetAH(pc::video::bios::kPalette);
+            regs.SetAL(pc::video::bios::kToggleBlink);
             regs.SetBL(on ? 0 : 1);
             pc::Intr(pc::video::bios::kInterrupt, regs);
             break;

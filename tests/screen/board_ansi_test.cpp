@@ -205,6 +205,12 @@ TEST_F(BoardRenderer, ModesAndAnswers) {
     EXPECT_FALSE(pc::video::CursorVisible());
     Draw(ESC "[?25h");
     EXPECT_TRUE(pc::video::CursorVisible());
+    // iCE colours: the adapter's blink goes off, so bit 7 brightens the background.
+    EXPECT_TRUE(pc::video::BlinkEnabled());
+    Draw(ESC "[?33h");
+    EXPECT_FALSE(pc::video::BlinkEnabled());
+    Draw(ESC "[?33l");
+    EXPECT_TRUE(pc::video::BlinkEnabled());
 }
 
 std::string ReadFile(const std::string& path) {
