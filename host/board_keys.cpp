@@ -44,4 +44,10 @@ std::vector<BiosKey> BoardKeyStrokes(const BiosKey& key) {
     return strokes;
 }
 
+void QueueKey(KeyQueue& keys, const BiosKey& key) {
+    const std::vector<BiosKey> strokes = BoardModeOn() ? BoardKeyStrokes(key) : std::vector<BiosKey>{};
+    if (strokes.empty()) return keys.Add(key);
+    for (const BiosKey& stroke : strokes) keys.Add(stroke);
+}
+
 }  // namespace host

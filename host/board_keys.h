@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/present_keys.h"
 #include "host/terminal_input.h"
 
 namespace host {
@@ -32,5 +33,9 @@ std::string_view BoardKeySequence(uint8_t scanCode);
 // A board's key as the BIOS keys that type it; empty for a key that is not the board's, which
 // then goes to the BIOS as it is.
 std::vector<BiosKey> BoardKeyStrokes(const BiosKey& key);
+
+// A key the user typed, on its way to the BIOS: in board mode a board's key as its strokes,
+// every other key as it is. The one place both views (curses and plain) queue their keys.
+void QueueKey(KeyQueue& keys, const BiosKey& key);
 
 }  // namespace host

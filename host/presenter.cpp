@@ -494,12 +494,7 @@ private:
             if (status_) statusInfo_ = status_();
             return;
         }
-        if (boardMode) {  // the cursor and function keys typed as the sequences a board reads
-            const std::vector<BiosKey> strokes = BoardKeyStrokes(key);
-            for (const BiosKey& stroke : strokes) keys_.Add(stroke);
-            if (!strokes.empty()) return;
-        }
-        keys_.Add(key);
+        QueueKey(keys_, key);  // in board mode the cursor and function keys as a board reads them
     }
 
     bool FeedKeys() { return FeedBiosKeyboard(keys_); }

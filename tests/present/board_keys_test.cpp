@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/board_keys.h"
+#include "pc/ansi_mode.h"
 #include "pc/keyboard.h"
 
 namespace {
@@ -39,6 +40,24 @@ TEST(BoardKeys, AreTypedAsTheirCharactersWithTheKeysThatTypeThem) {
     // A character key, and an extended key that is not the board's, go on as they are.
     EXPECT_TRUE(host::BoardKeyStrokes({'a', 0x1E}).empty());
     EXPECT_TRUE(host::BoardKeyStrokes({0, scan::kAltX}).empty());
+}
+
+TEST(BoardKeys, AreTypedOnlyInBoardMode) {
+    struct Restore {
+        ~Restore() { pc::ActiveAnsiMode = pc::AnsiMode::Classic; }
+    } restore;
+    for (const bool board : {false, true}) {
+        pc::ActiveAnsiMode = board ? pc::AnsiMode::Board : pc::AnsiMode::Classic;
+        host::KeyQueue keys;
+        host::QueueKey(keys, {0, scan::kUp});
+        host::QueueKey(keys, {'a', 0x1E});
+        host::QueueKey(keys, {0, scan::kAltX});  // Alt-X goes first in both
+        std::vector<BiosKey> fed;
+        keys.Feed([] { return 15; }, [&](const BiosKey& k) { fed.push_back(k); });
+        const std::vector<BiosKey> classic = {{0, scan::kAltX}, {0, scan::kUp}, {'a', 0x1E}};
+        const std::vector<BiosKey> typed = {{0, scan::kAltX}, {0x1B, scan::kEscape}, {'[', 0x1A}, {'A', 0x1E}, {'a', 0x1E}};
+        EXPECT_EQ(fed, board ? typed : classic) << (board ? "board" : "classic");
+    }
 }
 
 }  // namespace
