@@ -52,6 +52,9 @@ CellLook AttributeLook(ColourSet set, uint8_t attribute, int colourPairs, bool b
 // The pair that shows PC foreground `fg` on background `bg`: one per combination, from 1; the
 // bright backgrounds (8-15) after the dark ones, so a terminal short of pairs still has those.
 constexpr int ColourPair(int fg, int bg) { return bg < 8 ? 1 + fg * 8 + bg : 1 + 16 * 8 + fg * 8 + (bg - 8); }
+// The pair a set shows `fg` on `bg` with: ColourPair, but where a terminal has 8 colours and 64
+// pairs, pair 0 (the terminal's default colours, set to white on black) is one of them.
+int PairOf(ColourSet set, int fg, int bg);
 // The foregrounds a set gives pairs to: eight where the bright half is bold, else sixteen.
 int PairForegrounds(ColourSet set);
 // PC colour `pc` as the colour number the set's pairs are made of.
