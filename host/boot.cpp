@@ -204,6 +204,7 @@ int RunProgram(Program program, int argc, char** argv, const std::function<void(
     config.monochrome = settings.monochrome;
     config.mouse = settings.mouse;
     config.desqview = settings.desqview;
+    pc::ActiveAnsiMode = settings.ansi;
     config.comIrq = settings.comIrq;
     if (program != Program::Rilomain) {
         for (const std::string& refused : settings.refused) WriteLineMode(2, QuotedLine(refused) + "\n");
