@@ -63,6 +63,8 @@ void ModemLine::Fail(Result result, const std::string& what, std::string reason)
 }
 
 void ModemLine::HangUp() {
+    if (ansiBeforeCall_) pc::ActiveAnsiMode = *ansiBeforeCall_;
+    ansiBeforeCall_.reset();
     call_.reset();
     dialler_.reset();
     if (caller_ >= 0) ::close(caller_);
@@ -153,6 +155,10 @@ bool ModemLine::PollDial(uint64_t nowUs) {
         else
             call = std::make_unique<TelnetLine>(fd, dialling_.Name(), terminalType_);
         GoOnline(std::move(call), dialling_.Name());
+        if (dialling_.ansi) {  // the phonebook's ansi= for this board, for this call only
+            ansiBeforeCall_ = pc::ActiveAnsiMode;
+            pc::ActiveAnsiMode = *dialling_.ansi;
+        }
         return true;
     }
     }

@@ -24,6 +24,7 @@
 #include "host/settings.h"
 #include "host/text/console_lines.h"
 #include "host/text/quoted_text.h"
+#include "pc/ansi_mode.h"
 #include "pc/cpu.h"
 #include "pc/dos_env.h"
 #include "pc/fossil.h"
@@ -125,6 +126,7 @@ int RunProgram(Program program, int argc, char** argv, const std::function<void(
     startFailures = {};
     plainLines = {};
     pc::Config config = ConfigFrom(settings);
+    pc::ActiveAnsiMode = settings.ansi;
     std::optional<Session> session;  // a terminal program's: its lines, capture and view
     if (program != Program::Rilomain) {
         for (const std::string& refused : settings.refused) WriteLineMode(2, QuotedLine(refused) + "\n");

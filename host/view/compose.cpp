@@ -30,7 +30,7 @@ void ComposeLookBack(const ShownScreen& shown, const Scrollback& kept, size_t ba
 
 // The help in a box over the PC's screen, as tall as its lines.
 void ComposeHelp(const ShownScreen& shown, const StatusInfo& status, FrameModel& model) {
-    const std::vector<std::string> lines = HelpLines(status);
+    const std::vector<std::string> lines = HelpLines(status, shown.boardMode);
     const int columns = shown.window.columns;
     const int width = std::min(columns, pc::video::kColumns - 2);
     const int height = std::min(static_cast<int>(lines.size()) + 2, shown.shownRows);

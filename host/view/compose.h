@@ -17,6 +17,7 @@ struct ShownScreen {
     int topRow = 0;
     int shownRows = 0;
     bool whole = true;
+    bool boardMode = false;  // the board mode draws the host's bytes: its keys are told in the help
 };
 
 // Fills `model` (its room kept from draw to draw): the shown rows, the look back's rows out of

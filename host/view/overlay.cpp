@@ -15,7 +15,7 @@ OverlayMode Overlay::Mode(int shownRows) const {
     return OverlayMode::Live;
 }
 
-KeyOutcome Overlay::Key(const BiosKey& key, int shownRows, size_t mostBack) {
+KeyOutcome Overlay::Key(const BiosKey& key, int shownRows, size_t mostBack, bool boardMode) {
     const bool leaves = key == kAltXKey;
     switch (Mode(shownRows)) {
     case OverlayMode::TooSmall: return {.toPc = leaves};
@@ -28,10 +28,10 @@ KeyOutcome Overlay::Key(const BiosKey& key, int shownRows, size_t mostBack) {
     case OverlayMode::Live: break;
     }
     const long page = std::max(shownRows - 1, 1);
-    if (key.character == 0 && key.scanCode == pc::keyboard::scan::kPageUp)
-        return {.redrawWhole = LookBack(page, mostBack)};
-    if (key.character == 0 && key.scanCode == pc::keyboard::scan::kPageDown)
-        return {.redrawWhole = LookBack(-page, mostBack)};
+    if (key.character == 0 && (!boardMode || key.shifted)) {
+        if (key.scanCode == pc::keyboard::scan::kPageUp) return {.redrawWhole = LookBack(page, mostBack)};
+        if (key.scanCode == pc::keyboard::scan::kPageDown) return {.redrawWhole = LookBack(-page, mostBack)};
+    }
     if (back_ > 0) return {.toPc = leaves, .redrawWhole = LookBack(-static_cast<long>(back_), mostBack)};
     if (key == kAltCKey) return {.action = KeyOutcome::Action::ToggleCapture};
     if (key == kAltHKey) {

@@ -37,9 +37,10 @@ public:
 
     // A key typed while the window shows `shownRows` of the PC's (0: too small) and `mostBack`
     // rows lie above the live view's top. Over the notice, the help or the look back, a key
-    // closes it and goes no further, but Alt-X always leaves; PgUp and PgDn look back; Alt-C and
-    // Alt-H are the capture and the help.
-    KeyOutcome Key(const BiosKey& key, int shownRows, size_t mostBack);
+    // closes it and goes no further, but Alt-X always leaves; PgUp and PgDn look back (in board
+    // mode they are the board's, and Shift-PgUp and Shift-PgDn look back); Alt-C and Alt-H are
+    // the capture and the help.
+    KeyOutcome Key(const BiosKey& key, int shownRows, size_t mostBack, bool boardMode = false);
     // The wheel moved `notches` (up: negative); true when the look moved.
     bool Wheel(int notches, size_t mostBack);
     // `rows` more were kept while looking back: the view stays put on what it showed.

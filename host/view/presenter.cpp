@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "host/text/quoted_text.h"
+#include "host/view/board_keys.h"
 #include "host/view/compose.h"
 #include "pc/clock.h"
 #include "pc/cpu.h"
@@ -236,10 +237,11 @@ bool Presenter::Deliver(uint64_t nowUs) {
 
 // A key the user typed: queued for the BIOS, unless the overlay takes it.
 void Presenter::TakeKey(const BiosKey& key) {
-    if (!view_.DrawsFrames()) return keys_.Add(key);  // nothing over the screen: every key is the PC's
-    const KeyOutcome outcome = overlay_.Key(key, shownRows_, MostBack());
+    // In board mode the cursor and function keys go as a board reads them (QueueKey).
+    if (!view_.DrawsFrames()) return QueueKey(keys_, key);  // nothing over the screen: every key is the PC's
+    const KeyOutcome outcome = overlay_.Key(key, shownRows_, MostBack(), BoardModeOn());
     if (outcome.redrawWhole) fullRedraw_ = true;
-    if (outcome.toPc) keys_.Add(key);
+    if (outcome.toPc) QueueKey(keys_, key);
     switch (outcome.action) {
     case KeyOutcome::Action::ToggleCapture: {
         const std::string failed = toggleCapture_ ? toggleCapture_() : std::string();
@@ -278,14 +280,19 @@ void Presenter::Resize() {
 void Presenter::Draw(uint64_t nowUs) {
     pacing_.Drew(nowUs);
     dirty_ = false;
+    if (brightBackgrounds_ == pc::video::BlinkEnabled()) {  // iCE colours turned on or off
+        brightBackgrounds_ = !pc::video::BlinkEnabled();
+        fullRedraw_ = true;
+    }
     const int top = shownRows_ > 0 ? ShownTopRow(window_.rows, current_.cursorRow0) : 0;
     if (top != topRow_) topRow_ = top, fullRedraw_ = true;
-    const ShownScreen shown{current_, window_, topRow_, shownRows_, fullRedraw_};
+    const ShownScreen shown{current_, window_, topRow_, shownRows_, fullRedraw_, BoardModeOn()};
     ComposeModel(shown, overlay_, scrolls_.Kept(), MostBack(), statusInfo_, statusDirty_, model_);
     if (shownRows_ > 0) {
         ComposeShortNotice(shown, shortNotices_.Showing(nowUs), repaintNoticeRow_, model_);
         repaintNoticeRow_ = false;
     }
+    model_.brightBackgrounds = brightBackgrounds_;
     view_.Draw(model_);
     if (shownRows_ > 0) statusDirty_ = false;
     fullRedraw_ = false;

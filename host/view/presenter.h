@@ -97,6 +97,7 @@ private:
     ShortNotices shortNotices_;
     bool repaintNoticeRow_ = false;  // a short notice came or went: the row under it is drawn again
     bool mouseSeen_ = false;  // the user's mouse has moved over the window
+    bool brightBackgrounds_ = false;  // the adapter's blink is off: bit 7 brightens the background
     std::string programName_;
     std::string titleShown_;
     WindowSize window_;

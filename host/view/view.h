@@ -28,6 +28,7 @@ struct OverlayRun {
 // status line under them, the overlays over both, and the cursor.
 struct FrameModel {
     Frame screen;  // the PC's 80x25 cells, its cursor, the pointer laid in
+    bool brightBackgrounds = false;  // the adapter's blink is off (iCE colours): bit 7 brightens the background
     int topRow = 0;  // the first PC row shown
     int shownRows = 0;  // how many show; 0 when the window is too small for the screen
     // While looking back, the cells of the shown rows (shownRows of kRowBytes), the kept rows and

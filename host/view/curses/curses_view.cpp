@@ -152,7 +152,7 @@ std::map<int, std::string> AskPalette() {
 struct CursesView::Curses {
     SCREEN* screen = nullptr;
     ColourSet colours = ColourSet::None;
-    std::array<CursesLook, 256> looks{};
+    std::array<std::array<CursesLook, 256>, 2> looks{};  // [bright backgrounds][attribute]
 };
 
 CursesView::CursesView() : TerminalView(kBusyReadIntervalUs), curses_(std::make_unique<Curses>()) {}
@@ -276,15 +276,18 @@ void CursesView::ChooseLooks() {
     ColourSet& colours = curses_->colours;
     colours = pc::CurrentConfig().monochrome ? ColourSet::Mono : ChooseColours(palette_);
     const int pairs = colours == ColourSet::Mono || colours == ColourSet::None ? 0 : COLOR_PAIRS;
-    for (int attribute = 0; attribute < 256; ++attribute) {
-        const CellLook look = AttributeLook(colours, static_cast<uint8_t>(attribute), pairs);
-        curses_->looks[attribute] = {(look.underline ? A_UNDERLINE : A_NORMAL) | (look.bold ? A_BOLD : A_NORMAL) |
-                                         (look.reverse ? A_REVERSE : A_NORMAL) | (look.blink ? A_BLINK : A_NORMAL),
-                                     look.pair, look.blank};
+    for (const bool bright : {false, true}) {  // the adapter's blink on, and off (iCE colours)
+        for (int attribute = 0; attribute < 256; ++attribute) {
+            const CellLook look = AttributeLook(colours, static_cast<uint8_t>(attribute), pairs, bright);
+            curses_->looks[bright][attribute] = {
+                (look.underline ? A_UNDERLINE : A_NORMAL) | (look.bold ? A_BOLD : A_NORMAL) |
+                    (look.reverse ? A_REVERSE : A_NORMAL) | (look.blink ? A_BLINK : A_NORMAL),
+                look.pair, look.blank};
+        }
     }
     if (pairs == 0) return;
     for (int fg = 0; fg < PairForegrounds(colours); ++fg)
-        for (int bg = 0; bg < 8; ++bg)
+        for (int bg = 0; bg < 16; ++bg)
             if (const int pair = PairOf(colours, fg, bg); pair == 0)
                 assume_default_colors(TerminalColour(colours, fg), TerminalColour(colours, bg));
             else if (pair < pairs)
@@ -307,7 +310,7 @@ void CursesView::Resize() {
 void CursesView::Ring() { beep(); }
 
 void CursesView::PutCell(int row, int column, uint8_t character, uint8_t attribute) {
-    const CursesLook& look = curses_->looks[attribute];
+    const CursesLook& look = curses_->looks[brightBackgrounds_][attribute];
     wchar_t glyph[2] = {static_cast<wchar_t>(look.blank ? U' ' : Cp437ToUnicode(character)), 0};
     cchar_t cell;
     setcchar(&cell, glyph, look.attrs, 0, &look.pair);  // the pair travels in opts: pairs above 255
@@ -340,6 +343,7 @@ void CursesView::PutScreen(const FrameModel& frame) {
 }
 
 void CursesView::Draw(const FrameModel& frame) {
+    brightBackgrounds_ = frame.brightBackgrounds;
     if (frame.whole) {
         clearok(curscr, TRUE);
         erase();

@@ -57,6 +57,7 @@ private:
     Frame shown_;  // the screen as last drawn
     std::vector<Span> spans_;
     int cursorShown_ = -1;
+    bool brightBackgrounds_ = false;  // which of the two looks of each attribute cells take
 };
 
 // The colours TERM offers, for programs that write colour themselves (riloscreen show).
