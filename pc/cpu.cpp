@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pc/clock.h"
+#include "pc/keyboard.h"
 #include "pc/pic.h"
 #include "pc/ports.h"
 #include "pc/program.h"
@@ -224,7 +225,8 @@ bool InputWanted(const SerialLine& line) {
 
 void IdlePoint() {
     Service();
-    if (QuietStreak() < kIdleStreak) return;
+    // A key in the BIOS buffer is work the program has still to take: a paste, a held key.
+    if (QuietStreak() < kIdleStreak || !keyboard::BufferEmpty()) return;
     WaitIdle(kMaxIdleWaitUs);
     Service();
 }

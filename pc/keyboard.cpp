@@ -36,6 +36,7 @@ void KeyboardBios(Regs& r) {
             IdlePoint();
         }
         r.ax = Take();
+        NoteWork();  // a key taken is the program at work, not polling
         break;
     case bios::kKeyStatus:
     case bios::kEnhancedKeyStatus:
