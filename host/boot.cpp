@@ -20,6 +20,7 @@
 #include "host/plain_text.h"
 #include "host/present_boot.h"
 #include "host/presenter.h"
+#include "host/quit_watch.h"
 #include "host/settings.h"
 #include "pc/cpu.h"
 #include "pc/dos_env.h"
@@ -187,7 +188,10 @@ int RunProgram(Program program, int argc, char** argv, const std::function<void(
         ReleaseUserTerminal();
         WriteLineMode(2, t);
     });
-    if (program != Program::Rilomain) ArmPresenter(argc, argv, config.com, WritePlainLines);
+    if (program != Program::Rilomain) {
+        ArmPresenter(argc, argv, config.com, WritePlainLines);
+        ArmQuitWatch();
+    }
     struct TerminalGuard {
         ~TerminalGuard() { ReleaseUserTerminal(); }
     } terminalGuard;  // whatever way the run ends

@@ -347,6 +347,8 @@ int ModemLine::Fd() const {
     return -1;
 }
 
+bool ModemLine::SendReady() const { return state_ != State::Online || call_->SendReady(); }
+
 bool ModemLine::OutputPending() const {
     if (state_ == State::Dialling) return dialler_ && dialler_->Fd() >= 0;  // the connect ends writable
     return state_ == State::Online && call_->OutputPending();
