@@ -139,13 +139,13 @@ bool FdLine::Poll() {
 }
 
 std::optional<uint8_t> FdLine::TakeByte() {
-    if (received_.Empty()) return std::nullopt;
+    if (!ByteAvailable()) return std::nullopt;
     return received_.Pop();
 }
 
 size_t FdLine::TakeBytes(uint8_t* to, size_t most) {
     size_t taken = 0;
-    while (taken < most && !received_.Empty()) {
+    while (taken < most && ByteAvailable()) {
         size_t length = 0;
         const uint8_t* data = received_.Contiguous(length);
         length = std::min(length, most - taken);
@@ -174,9 +174,10 @@ void FdLine::SendByte(uint8_t byte) {
     FlushOut();
 }
 
-void FdLine::SetModemControl(bool dtr, bool /*rts*/) {
+void FdLine::SetModemControl(bool dtr, bool rts) {
     if (dtr_ && !dtr) Hangup();
     dtr_ = dtr;
+    rts_ = rts;
 }
 
 }  // namespace host

@@ -178,7 +178,7 @@ struct Driver final : Device {
     }
     bool WantsInput(const SerialLine& line) const override {
         for (const Port& p : ports)
-            if (p.line == &line && p.active && !p.dry && !p.rx.Full()) return true;
+            if (p.line == &line && p.active && !p.dry && !p.rx.Full() && !p.rtsLow) return true;
         return false;
     }
 } driver;

@@ -246,9 +246,11 @@ uint64_t Uart8250::NextDueUs() const {
 }
 
 // While RBR holds a byte, or before the next character can have arrived in full, the chip
-// takes nothing off its line: the idle wait then sleeps until the byte is due.
+// takes nothing off its line: the idle wait then sleeps until the byte is due. Nor while RTS is
+// down: the far end holds its bytes, and its descriptor would end every wait at once.
 bool Uart8250::WantsInput(const SerialLine& line) const {
-    return &line == line_ && !(mcr_ & UART_MCR_LOOP) && !(lsr_ & UART_LSR_DR) && clock::NowUs() * 1000 >= rxDueNs_;
+    return &line == line_ && !(mcr_ & UART_MCR_LOOP) && (mcr_ & UART_MCR_RTS) && !(lsr_ & UART_LSR_DR) &&
+           clock::NowUs() * 1000 >= rxDueNs_;
 }
 
 namespace {
