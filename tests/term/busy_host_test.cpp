@@ -25,6 +25,7 @@
 #include "pc/dos_env.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
+#include "pc/ports.h"
 #include "pc/program.h"
 #include "pc/video.h"
 #include "term/term.h"
@@ -290,6 +291,64 @@ TEST(BellBurst, EveryLineReachesTheScreenInOrder) {
     ASSERT_EQ(watcher.rows.size(), 24u);
     for (int row = 1; row <= 24; ++row)
         EXPECT_EQ(watcher.rows[row - 1].substr(0, 9), "line " + std::to_string(1176 + row)) << "row " << row;
+}
+
+}  // namespace
+}  // namespace termtest
+
+namespace termtest {
+namespace {
+
+// A far end that has stopped reading: the line says it takes nothing more.
+struct StalledLine : pc::SerialLine {
+    bool ready = true;
+    std::string sent;
+    bool Poll() override { return false; }
+    bool ByteAvailable() const override { return false; }
+    std::optional<uint8_t> TakeByte() override { return std::nullopt; }
+    void SendByte(uint8_t b) override { sent += static_cast<char>(b); }
+    bool SendReady() const override { return ready; }
+    bool Dcd() const override { return true; }
+    std::string Describe() const override { return "stalled"; }
+};
+
+pc::Regs Int14(uint16_t ax) {
+    pc::Regs r;
+    r.ax = ax;
+    r.dx = 0;
+    pc::Intr(0x14, r);
+    return r;
+}
+
+// The port holds its sends while the line can take no more, as under the far end's flow control:
+// the UART's THR stays full, the FOSSIL driver keeps the byte in its transmit buffer.
+TEST(HeldSends, ThePortWaitsUntilTheLineTakesBytesAgain) {
+    {
+        SCOPED_TRACE("UART");
+        StalledLine line;
+        pc::PowerOn({.serial = pc::SerialHardware::Uart, .com = {&line}, .virtualClock = true});
+        pc::outb(0x3FC, 0x0B);
+        line.ready = false;
+        pc::outb(0x3F8, 'a');
+        EXPECT_EQ(pc::inb(0x3FD) & 0x20, 0) << "THR empty while the line takes nothing";
+        line.ready = true;
+        pc::Service();
+        EXPECT_EQ(pc::inb(0x3FD) & 0x60, 0x60);
+        EXPECT_EQ(line.sent, "a");
+    }
+    {
+        SCOPED_TRACE("FOSSIL");
+        StalledLine line;
+        pc::PowerOn({.serial = pc::SerialHardware::Fossil, .com = {&line}, .virtualClock = true});
+        Int14(0x0400);
+        line.ready = false;
+        Int14(0x0100 | 'a');
+        Int14(0x0300);
+        EXPECT_EQ(line.sent, "");
+        line.ready = true;
+        Int14(0x0300);
+        EXPECT_EQ(line.sent, "a");
+    }
 }
 
 }  // namespace
