@@ -228,9 +228,13 @@ bool InputWanted(const SerialLine& line) {
 
 void IdlePoint() {
     Service();
-    // A key in the BIOS buffer is work the program has still to take: a paste, a held key.
-    if (QuietStreak() < kIdleStreak || !keyboard::BufferEmpty()) return;
+    if (QuietStreak() < kIdleStreak) return;
     WaitIdle(kMaxIdleWaitUs);
+    Service();
+}
+
+void LoopIdlePoint() {
+    if (keyboard::BufferEmpty()) return IdlePoint();
     Service();
 }
 

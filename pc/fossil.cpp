@@ -225,7 +225,7 @@ void StatusRequest(Port& p, Regs& r) {
         Fill(p);
     }
     // A program polling an empty buffer may be idle; one with data waiting is not.
-    if (p.rx.Empty()) IdlePoint();
+    if (p.rx.Empty()) LoopIdlePoint();
     r.ax = Status(p);
     if (p.rx.Empty()) EndDryRun(p);
 }

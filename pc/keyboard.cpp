@@ -41,7 +41,7 @@ void KeyboardBios(Regs& r) {
     case bios::kKeyStatus:
     case bios::kEnhancedKeyStatus:
         LoopPoll();
-        IdlePoint();
+        LoopIdlePoint();
         if (BufferEmpty()) {
             r.flags |= bios::kZeroFlag;
         } else {

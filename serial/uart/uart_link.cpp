@@ -132,7 +132,9 @@ uint8_t ReadByte() {
 }
 
 void SendByte(uint8_t b) {
-    pc::outb(Base + UART_MCR, RtsHeld ? kModemControlHold : kModemControlOn);
+    // RTS goes up with the byte even while the ring is held: a modem whose CTS follows RTS must
+    // let it go. The handler holds the far end again at the next byte it stores.
+    pc::outb(Base + UART_MCR, kModemControlOn);
     if (HardwareFlow)
         while (!(pc::inb(Base + UART_MSR) & UART_MSR_CTS)) {}
     while (!(pc::inb(Base + UART_LSR) & UART_LSR_THRE)) {}

@@ -169,3 +169,15 @@ TEST(Cpu, APollingLoopNeverWaitsWhileKeysWaitInTheBuffer) {
         EXPECT_EQ(pc::clock::NowUs() - before, 0u) << "the PC waited with keys in the buffer";
     }
 }
+
+// A program held in a send (its far end's XOFF) with keys typed meanwhile waits off the CPU:
+// the keys are work only where its loop looks for them.
+TEST(Cpu, AProgramHeldInASendWaitsWithKeysInTheBuffer) {
+    rilo_test::ScriptedLine line;
+    line.SetCts(false);
+    pc::PowerOn({.com = {&line}, .virtualClock = true});
+    ASSERT_TRUE(pc::keyboard::PushKey('a', 0x1E));
+    const uint64_t before = pc::clock::NowUs();
+    for (int i = 0; i < 20'000; ++i) (void)pc::inb(0x3FE);  // waiting for CTS
+    EXPECT_GT(pc::clock::NowUs() - before, 100'000u) << "the PC spun with a key in the buffer";
+}

@@ -228,7 +228,7 @@ TEST(AltX, LeavesWhateverTheHostDoes) {
 }
 
 // A line that sends everything at once and, as a modem with hardware flow control, holds what it
-// has while RTS is down.
+// has while RTS is down; its CTS follows RTS, as our modem's does.
 struct BurstLine : pc::SerialLine {
     std::string bytes;
     size_t at = 0;
@@ -241,6 +241,7 @@ struct BurstLine : pc::SerialLine {
     }
     void SendByte(uint8_t) override {}
     void SetModemControl(bool, bool rtsUp) override { rts = rtsUp; }
+    bool Cts() const override { return rts; }
     bool Dcd() const override { return true; }
     std::string Describe() const override { return "burst"; }
 };
@@ -253,17 +254,22 @@ std::string RowText(int row) {
 }
 
 // 200 lines, each with a bell, in one burst at 57600: each bell's pause lets far more arrive than
-// the receive buffer holds, and every line still reaches the screen, in order.
+// the receive buffer holds, and every line still reaches the screen, in order. Halfway, the host
+// asks who we are: the answer goes out while the far end is held.
 TEST(BellBurst, EveryLineReachesTheScreenInOrder) {
     TempDir dir;
     dir.Write("BOARD.CLR", Page('0'));
     BurstLine line;
-    for (int i = 1; i <= 200; ++i) line.bytes += "line " + std::to_string(1000 + i) + "\a\r\n";
+    for (int i = 1; i <= 200; ++i) {
+        line.bytes += "line " + std::to_string(1000 + i) + "\a\r\n";
+        if (i == 100) line.bytes += "\x1b\xff\x06";
+    }
     // Takes the screen once the last line shows, or once the burst has long had its time (the
-    // bells take 15 s), and leaves.
+    // bells take 15 s), and leaves; a terminal stuck on the way is ended as by Ctrl-C.
     struct Watcher : pc::Device {
         std::vector<std::string> rows;
         bool Tick(uint64_t nowUs) override {
+            if (nowUs > 120'000'000) pc::RaiseBreak();
             if (!rows.empty()) return false;
             if (RowText(24).find("line 1200") == std::string::npos && nowUs < 60'000'000) return false;
             for (int row = 1; row <= 24; ++row) rows.push_back(RowText(row));
