@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,7 @@ private:
     std::string callName_;
     std::unique_ptr<modem::Dialler> dialler_;
     modem::DialTarget dialling_;
+    std::optional<pc::AnsiMode> ansiBeforeCall_;  // the renderer to go back to when a board's own call ends
     uint64_t dialDeadlineUs_ = 0, nextDialCheckUs_ = 0;
 
     int listenFd_ = -1, listenPort_ = 0;

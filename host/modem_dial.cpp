@@ -80,7 +80,11 @@ DialTarget FromTarget(std::string_view s) {
     return HostAndPort(s, DialTarget::Kind::Telnet, "23");
 }
 
+std::atomic<Resolver> resolver{nullptr};
+
 }  // namespace
+
+void SetResolver(Resolver r) { resolver.store(r); }
 
 std::string DialTarget::Name() const {
     const std::string h = host.find(':') != std::string::npos ? "[" + host + "]" : host;
@@ -89,7 +93,11 @@ std::string DialTarget::Name() const {
 
 DialTarget ResolveNumber(std::string_view number, const Phonebook& phonebook) {
     if (number.empty()) return {.why = "no number to dial"};
-    if (auto target = phonebook.Find(number)) return FromTarget(*target);
+    if (const PhonebookEntry* entry = phonebook.FindEntry(number)) {
+        DialTarget target = FromTarget(entry->target);
+        target.ansi = entry->ansi;
+        return target;
+    }
     if (IsPhoneNumber(number))
         return {.kind = DialTarget::Kind::Unlisted, .why = "'" + std::string(number) + "' is not in the phonebook"};
     std::string lower;
@@ -113,7 +121,8 @@ struct Dialler::Lookup {
         hints.ai_family = AF_UNSPEC;
         hints.ai_socktype = SOCK_STREAM;
         hints.ai_flags = flags;
-        rc = getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
+        const Resolver r = resolver.load();
+        rc = (r ? r : getaddrinfo)(host.c_str(), port.c_str(), &hints, &found);
         done.store(true, std::memory_order_release);
     }
 };

@@ -3,10 +3,12 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "host/phonebook.h"
+#include "pc/ansi_mode.h"
 
 struct addrinfo;
 
@@ -22,6 +24,7 @@ struct DialTarget {
     Kind kind = Kind::Malformed;
     std::string host, port;
     std::string why;  // for Malformed and Unlisted
+    std::optional<pc::AnsiMode> ansi;  // the phonebook entry's renderer for this board
 
     // telnet:HOST:PORT or tcp:HOST:PORT, as the status line tells it.
     std::string Name() const;
@@ -30,6 +33,11 @@ struct DialTarget {
 // HOST[:PORT] (telnet, port 23), telnet:HOST[:PORT], tcp:HOST:PORT, or a name or number the
 // phonebook holds. A number of digits and dialling punctuation alone is never taken for a host.
 DialTarget ResolveNumber(std::string_view number, const Phonebook& phonebook);
+
+// How a name is looked up: getaddrinfo, unless a test puts a resolver of its own in (nullptr
+// puts getaddrinfo back). What it finds is freed with freeaddrinfo.
+using Resolver = int (*)(const char* host, const char* port, const addrinfo* hints, addrinfo** found);
+void SetResolver(Resolver resolver);
 
 // One outgoing call: the name is looked up (names other than numeric addresses on a thread of
 // their own, as a lookup may take seconds), then each address is tried with a non-blocking connect.
