@@ -22,6 +22,7 @@
 #include "host/plain_text.h"
 #include "host/present_boot.h"
 #include "host/presenter.h"
+#include "host/quit_watch.h"
 #include "host/quoted_text.h"
 #include "host/settings.h"
 #include "pc/cpu.h"
@@ -228,7 +229,10 @@ int RunProgram(Program program, int argc, char** argv, const std::function<void(
         ReleaseUserTerminal();
         WriteLineMode(2, t);
     });
-    if (program != Program::Rilomain) ArmPresenter(argc, argv, config.com, WritePlainLines);
+    if (program != Program::Rilomain) {
+        ArmPresenter(argc, argv, config.com, WritePlainLines);
+        ArmQuitWatch();
+    }
     struct TerminalGuard {
         ~TerminalGuard() { ReleaseUserTerminal(); }
     } terminalGuard;  // whatever way the run ends

@@ -71,8 +71,8 @@ constexpr uint64_t kSettledDrawGapUs = 8'000;
 // its last screen is drawn without the settling time.
 constexpr uint64_t kBurstUs = 20'000;
 // The user's terminal is read when the idle wait saw it readable, and while the PC is too busy
-// to wait at least this often.
-constexpr uint64_t kBusyReadIntervalUs = 10'000;
+// to wait at least this often: a key typed while the host floods reaches it within a few ms.
+constexpr uint64_t kBusyReadIntervalUs = 1'000;
 constexpr uint64_t kStatusIntervalUs = 250'000;
 // How long the terminal may take to tell its palette at the start.
 constexpr int kPaletteAnswerMs = 500;
@@ -406,6 +406,7 @@ private:
     }
 
     uint64_t DrawDueUs() const {
+        if (lastDrawUs_ == 0) return 0;  // the first frame (the banner), and the one back from a shell, at once
         const uint64_t settled =
             std::max(lastChangeUs_ + (burstEnded_ ? 0 : kSettledUs), lastDrawUs_ + kSettledDrawGapUs);
         return std::min(lastDrawUs_ + frameIntervalUs_, settled);
