@@ -75,7 +75,7 @@ void Answer(Regs& r) {
     case 0x0003:
         // A polling program reads the mouse in its idle loop: let the PC catch up first.
         LoopPoll();
-        IdlePoint();
+        LoopIdlePoint();
         r.bx = state.buttons;
         r.cx = static_cast<uint16_t>(state.x);
         r.dx = static_cast<uint16_t>(state.y);

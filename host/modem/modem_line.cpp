@@ -193,11 +193,13 @@ bool ModemLine::Poll() {
     return moved;
 }
 
+// With hardware flow control, as ours has, nothing goes to the port while RTS is down.
 bool ModemLine::ByteAvailable() const {
-    return toPortTaken_ < toPort_.size() || (state_ == State::Online && call_ && call_->ByteAvailable());
+    return rts_ && (toPortTaken_ < toPort_.size() || (state_ == State::Online && call_ && call_->ByteAvailable()));
 }
 
 std::optional<uint8_t> ModemLine::TakeByte() {
+    if (!rts_) return std::nullopt;
     if (toPortTaken_ < toPort_.size()) {
         const uint8_t b = static_cast<uint8_t>(toPort_[toPortTaken_++]);
         if (toPortTaken_ == toPort_.size()) toPort_.clear(), toPortTaken_ = 0;
@@ -209,6 +211,7 @@ std::optional<uint8_t> ModemLine::TakeByte() {
 
 size_t ModemLine::TakeBytes(uint8_t* to, size_t most) {
     size_t n = 0;
+    if (!rts_) return 0;
     while (n < most && toPortTaken_ < toPort_.size()) to[n++] = *TakeByte();
     if (n < most && state_ == State::Online && call_) n += call_->TakeBytes(to + n, most - n);
     return n;
@@ -292,6 +295,8 @@ int ModemLine::Fd() const {
     }
     return -1;
 }
+
+bool ModemLine::SendReady() const { return state_ != State::Online || call_->SendReady(); }
 
 bool ModemLine::OutputPending() const {
     if (state_ == State::Dialling) return dialler_ && dialler_->Fd() >= 0;  // the connect ends writable

@@ -28,6 +28,7 @@ public:
     size_t TakeBytes(uint8_t* to, size_t most) override;
     bool ByteAvailable() const override;
     void SendByte(uint8_t byte) override;
+    bool SendReady() const override;
     void SetFormat(const pc::LineFormat& format) override { bitsPerSecond_ = format.bitsPerSecond; }
     void SetModemControl(bool dtr, bool rts) override;
     bool Cts() const override { return rts_; }  // the modem is always ready for what the port sends

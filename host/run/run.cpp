@@ -24,6 +24,7 @@
 #include "host/settings.h"
 #include "host/text/console_lines.h"
 #include "host/text/quoted_text.h"
+#include "host/view/quit_watch.h"
 #include "pc/ansi_mode.h"
 #include "pc/cpu.h"
 #include "pc/dos_env.h"
@@ -119,6 +120,16 @@ void StartDos(Program program, int argc, char** argv, const Settings& settings) 
         pc::SetStdOutSink(WritePlainLines);
 }
 
+// A terminal program's session readied for its run, and Alt-X watched whatever the program waits on.
+void ArmSession(Program program, int argc, char** argv, Session& session) {
+    // RiloCommF's port is opened by the FOSSIL init, before it asks for a rate.
+    std::function<void(int)> opened;
+    if (program == Program::RiloCommF)
+        opened = [&session, argc, argv](int index) { LockUnnamedFossilRate(index, argc, argv, session.Lines()); };
+    session.Arm(argc > 0 && argv[0] ? argv[0] : "", std::move(opened));
+    ArmQuitWatch();
+}
+
 }  // namespace
 
 int RunProgram(Program program, int argc, char** argv, const std::function<void()>& body) {
@@ -150,13 +161,7 @@ int RunProgram(Program program, int argc, char** argv, const std::function<void(
             pc::SetStdErrSink([](std::string_view t) { WriteLineMode(2, t); });
         }
     } terminalGuard{session};
-    if (session) {
-        // RiloCommF's port is opened by the FOSSIL init, before it asks for a rate.
-        std::function<void(int)> opened;
-        if (program == Program::RiloCommF)
-            opened = [&session, argc, argv](int index) { LockUnnamedFossilRate(index, argc, argv, session->Lines()); };
-        session->Arm(argc > 0 && argv[0] ? argv[0] : "", std::move(opened));
-    }
+    if (session) ArmSession(program, argc, argv, *session);
     InstallSignals();
     pc::SetIdleWaiter([&config](int timeoutMs) { WaitOnLines(config.com, timeoutMs); });
 

@@ -18,6 +18,7 @@ void DrawPacing::BeforeWait(bool pending, uint64_t nowUs) {
 }
 
 uint64_t DrawPacing::DueUs() const {
+    if (lastDrawUs_ == 0) return 0;  // the first frame (the banner), and the one back from a shell, at once
     const uint64_t settled = std::max(lastChangeUs_ + (burstEnded_ ? 0 : kSettledUs), lastDrawUs_ + kSettledDrawGapUs);
     return std::min(lastDrawUs_ + frameIntervalUs_, settled);
 }

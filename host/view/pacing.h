@@ -29,7 +29,7 @@ public:
     void Changed(uint64_t nowUs);
     // The PC is about to wait with a draw owed (`pending`).
     void BeforeWait(bool pending, uint64_t nowUs);
-    // When the owed draw is due.
+    // When the owed draw is due: at once for the first after a start or a restart.
     uint64_t DueUs() const;
     // A draw was made at `nowUs`.
     void Drew(uint64_t nowUs);
