@@ -460,8 +460,12 @@ TEST(ModemAnswer, ManyCallersAtOnceHearBusyAndALeavingCallerStopsTheRinging) {
         int done = 0;
         for (int i = 0; i < kCallers; ++i) {
             char buf[64];
-            for (ssize_t n; !ended[i] && (n = ::read(callers[i], buf, sizeof buf)) != -1;)
-                n == 0 ? ended[i] = true : (heard[i].append(buf, static_cast<size_t>(n)), true);
+            for (ssize_t n; !ended[i] && (n = ::read(callers[i], buf, sizeof buf)) != -1;) {
+                if (n == 0)
+                    ended[i] = true;
+                else
+                    heard[i].append(buf, static_cast<size_t>(n));
+            }
             done += ended[i];
         }
         return done == kCallers;
