@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "host/boot.h"
-#include "host/lines.h"
-#include "host/present_keys.h"
+#include "host/run/line_set.h"
+#include "host/run/run.h"
+#include "host/view/key_queue.h"
 #include "pc/clock.h"
 #include "pc/cpu.h"
 #include "pc/dos_env.h"
