@@ -685,7 +685,7 @@ private:
             for (int column = 0; column < pc::video::kColumns; ++column)
                 PutCell(r, column, cells[column * 2], cells[column * 2 + 1]);
         }
-        const std::string marker = ScrollbackMarker(back_, MostBack());
+        const std::string marker = ScrollbackMarker(back_, MostBack(), BoardModeOn());
         attron(A_REVERSE | A_BOLD);
         mvaddnstr(0, std::max(0, pc::video::kColumns - static_cast<int>(marker.size())), marker.c_str(),
                   pc::video::kColumns);
