@@ -5,7 +5,7 @@
 #include <map>
 #include <vector>
 
-#include "host/cp437.h"
+#include "host/text/cp437.h"
 
 namespace riloscreen {
 namespace {
