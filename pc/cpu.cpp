@@ -9,6 +9,7 @@
 
 #include "pc/clock.h"
 #include "pc/keyboard.h"
+#include "pc/machine.h"
 #include "pc/pic.h"
 #include "pc/ports.h"
 #include "pc/program.h"
@@ -238,6 +239,10 @@ void LoopIdlePoint() {
 void SetLoopStartHook(std::function<void()> hook) { state.loopStartHook = std::move(hook); }
 
 void WaitUntil(uint64_t untilUs) {
+    // A program that waits a timed step with its port open (a bell, an ESC's follower) is at its
+    // main loop's work, even when a host that floods from the first moment kept it from its
+    // first key test: the loop has begun, so the player's keys (Alt-X) are read.
+    if (!LoopStarted() && ComOpened() >= 0) LoopPoll();
     for (;;) {
         Service();
         const uint64_t now = clock::NowUs();

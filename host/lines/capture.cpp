@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -13,6 +14,7 @@ namespace host {
 namespace {
 
 constexpr size_t kFlushBytes = 4096;
+constexpr size_t kEarlyBytes = 4096;
 constexpr int kMostNumberedNames = 100;
 
 }  // namespace
@@ -29,14 +31,24 @@ bool CapturingLine::Open(const std::string& path, int flags, std::string& error)
     return true;
 }
 
-bool CapturingLine::Start(const std::string& path, std::string& error) { return Open(path, 0, error); }
+bool CapturingLine::Start(const std::string& path, std::string& error) {
+    if (!Open(path, 0, error)) return false;
+    pending_ = std::move(early_);
+    early_.clear();
+    keepEarly_ = false;
+    return true;
+}
 
 bool CapturingLine::StartNew(const std::string& path, std::string& error) {
     const size_t dot = path.rfind('.');
     const std::string stem = path.substr(0, dot), extension = dot == std::string::npos ? "" : path.substr(dot);
     for (int n = 1; n <= kMostNumberedNames; ++n) {
         const std::string name = n == 1 ? path : stem + "-" + std::to_string(n) + extension;
-        if (Open(name, O_EXCL, error)) return true;
+        if (Open(name, O_EXCL, error)) {
+            early_.clear();
+            keepEarly_ = false;
+            return true;
+        }
         if (errno != EEXIST && errno != ELOOP) return false;  // a name taken (a link too): the next
     }
     return false;
@@ -52,6 +64,8 @@ void CapturingLine::Stop() {
 }
 
 void CapturingLine::Keep(const uint8_t* bytes, size_t n) {
+    if (keepEarly_ && fd_ < 0 && early_.size() < kEarlyBytes)
+        early_.append(reinterpret_cast<const char*>(bytes), std::min(n, kEarlyBytes - early_.size()));
     if (fd_ < 0 || n == 0) return;
     pending_.append(reinterpret_cast<const char*>(bytes), n);
     if (pending_.size() >= kFlushBytes) Flush();

@@ -17,6 +17,9 @@ public:
     // Appends from now on to `path` (made when missing), never through a link at its last
     // name; false with `error` set when it cannot.
     bool Start(const std::string& path, std::string& error);
+    // The capture that will start when the program opens its port records the session from the
+    // start: what the port took before (a byte a UART holds before it is opened) is kept for it.
+    void KeepFromTheStart() { keepEarly_ = true; }
     // Captures into a file made new for it at `path`; where that name is taken, into the first
     // free of its numbered others (capture-X-2.ans, ...). The name taken comes back in Path().
     bool StartNew(const std::string& path, std::string& error);
@@ -65,6 +68,8 @@ private:
     int fd_ = -1;
     std::string path_;
     std::string pending_;  // taken bytes not yet written: one write for many bytes
+    std::string early_;    // taken before the first capture began, up to kEarlyBytes
+    bool keepEarly_ = false;
     std::string failure_;
     bool hadCarrier_;
     unsigned carrierLosses_ = 0;

@@ -41,6 +41,7 @@ Session::Session(LineSet lines, std::string captureFile, size_t scrollbackRows, 
     for (int i = 0; i < 4; ++i) {
         if (!lines_.lines[i]) continue;
         captures_[i] = std::make_unique<CapturingLine>(*lines_.lines[i]);
+        if (!captureFile_.empty()) captures_[i]->KeepFromTheStart();
         ports_[i] = captures_[i].get();
     }
 }

@@ -94,6 +94,21 @@ TEST(Cpu, LoopStartHookRunsOnceAtTheFirstPollingTouch) {
     }
 }
 
+// A host that floods from the first moment can keep a UART program from its first key test for
+// good (each bell waits 75 ms while more arrive); a timed wait with its port open is its loop's
+// work too, so the view starts and Alt-X is read. A pause before the port is open is start-up.
+TEST(Cpu, ATimedWaitWithThePortOpenBeginsTheLoop) {
+    pc::PowerOn({.virtualClock = true});
+    int calls = 0;
+    pc::SetLoopStartHook([&] { ++calls; });
+    pc::WaitUntil(pc::clock::NowUs() + 1000);
+    EXPECT_EQ(calls, 0);
+    pc::NoteComOpened(0);
+    pc::WaitUntil(pc::clock::NowUs() + 1000);
+    pc::WaitUntil(pc::clock::NowUs() + 1000);
+    EXPECT_EQ(calls, 1);
+}
+
 }  // namespace
 
 // A device gets a last look before every wait off the CPU, after whatever the program did, and

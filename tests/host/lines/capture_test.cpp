@@ -80,6 +80,31 @@ TEST_F(CaptureTest, TheFileHoldsWhatThePortTookByteForByteAndNothingElse) {
     EXPECT_NE(error.find("no/such/folder.ans"), std::string::npos);
 }
 
+// RILO_CAPTURE's capture, which starts when the program opens its port, records the session from
+// the start: what the port took before (a UART's first byte) is in it; Alt-C's starts at the key.
+TEST_F(CaptureTest, ACaptureKeptFromTheStartHoldsWhatThePortTookBeforeIt) {
+    FakeLine fake;
+    for (const char c : std::string("early late")) fake.bytes.push_back(static_cast<uint8_t>(c));
+    CapturingLine line(fake);
+    line.KeepFromTheStart();
+    uint8_t block[16];
+    ASSERT_EQ(line.TakeBytes(block, 6), 6u);
+    std::string error;
+    const std::string path = folder + "/session.ans";
+    ASSERT_TRUE(line.Start(path, error)) << error;
+    line.TakeBytes(block, sizeof block);
+    line.Stop();
+    EXPECT_EQ(Slurp(path), "early late");
+    // A second capture of the same line, from Alt-C, holds nothing from before it.
+    fake.bytes = {'n', 'e', 'w'};
+    line.TakeBytes(block, 1);
+    const std::string second = folder + "/alt-c.ans";
+    ASSERT_TRUE(line.StartNew(second, error)) << error;
+    line.TakeBytes(block, sizeof block);
+    line.Stop();
+    EXPECT_EQ(Slurp(second), "ew");
+}
+
 // Alt-C where no file can be made says so, with the file and the reason, and captures nothing.
 TEST_F(CaptureTest, AltCWhereNoFileCanBeMadeSaysWhy) {
     struct Case {

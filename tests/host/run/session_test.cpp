@@ -52,7 +52,8 @@ TEST(Session, CapturesThePortTheProgramOpensFromItsOpen) {
     const size_t n = s.session->Ports()[1]->TakeBytes(bytes, sizeof bytes);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), n), "efore after");
     s.session->CloseLines();
-    EXPECT_EQ(Read("session.ans"), "efore after");
+    // RILO_CAPTURE records the session from the start: the byte taken before the open is in it.
+    EXPECT_EQ(Read("session.ans"), "before after");
 }
 
 TEST(Session, CapturesNothingForAProgramThatOpensNoPort) {
