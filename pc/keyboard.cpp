@@ -14,6 +14,7 @@ namespace {
 std::array<uint16_t, kBufferWords> buffer{};
 int head = 0, tail = 0;
 uint8_t shiftFlags = 0;
+uint32_t stored = 0;
 
 int Next(int i) { return (i + 1) % kBufferWords; }
 
@@ -60,6 +61,7 @@ void KeyboardBios(Regs& r) {
 void PowerOn() {
     head = tail = 0;
     shiftFlags = 0;
+    stored = 0;
     HookInterrupt(bios::kInterrupt, KeyboardBios);
 }
 
@@ -70,10 +72,12 @@ bool PushKey(uint8_t character, uint8_t scanCode) {
     }
     buffer[tail] = static_cast<uint16_t>(scanCode << 8 | character);
     tail = Next(tail);
+    ++stored;
     return true;
 }
 
 bool BufferEmpty() { return head == tail; }
+uint32_t KeysStored() { return stored; }
 int Room() { return (head - tail - 1 + kBufferWords) % kBufferWords; }
 void ClearBuffer() { head = tail; }
 
