@@ -19,21 +19,14 @@
 #include "host/run/line_set.h"
 #include "pc/serial_line.h"
 #include "tests/support/hex.h"
+#include "tests/support/loopback_listen.h"
 
 namespace rilo_test {
 
 class LoopbackServer {
 public:
     LoopbackServer() {
-        listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(listen_, 1);
-        socklen_t len = sizeof a;
-        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
+        listen_ = ListenOnLoopback(1, port_);
     }
     ~LoopbackServer() {
         if (peer_ >= 0) ::close(peer_);
@@ -77,7 +70,8 @@ public:
     int PeerFd() const { return peer_; }
 
 private:
-    int listen_ = -1, peer_ = -1, port_ = 0;
+    int listen_ = -1, peer_ = -1;
+    uint16_t port_ = 0;
 };
 
 // Polls the line until `done` holds or 5 s pass.

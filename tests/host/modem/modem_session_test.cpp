@@ -223,14 +223,13 @@ TEST_P(ModemSession, ARefusedCallIsNoCarrierWithItsReason) {
 TEST_P(ModemSession, AFarEndThatDoesNotAnswerIsNoAnswerAfterS7) {
     Start("modem");
     // A listener whose queue is full lets a connect hang unanswered, as a silent board does.
-    const int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    uint16_t port = 0;
+    const int silent = rilo_test::ListenOnLoopback(0, port);
+    ASSERT_GE(silent, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(::listen(silent, 0), 0);
-    ::getsockname(silent, reinterpret_cast<sockaddr*>(&a), &len);
+    a.sin_port = htons(port);
     std::vector<int> queued;
     for (int i = 0; i < 2; ++i) {
         queued.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
