@@ -7,6 +7,7 @@
 #include "pc/clock.h"
 #include "pc/cpu.h"
 #include "pc/fossil_fill.h"
+#include "pc/keyboard.h"
 #include "pc/machine.h"
 
 namespace pc::fossil {
@@ -37,6 +38,16 @@ bool MayTransmit(const Port& p) {
 // Takes what the line holds into the buffer; XON and XOFF obeyed on the way are not the program's.
 bool Fill(Port& p) {
     if (!p.active || p.dry) return false;
+    // A key typed since the buffer last ran dry: it runs dry now, so the loop gets to the key once
+    // it has read what the buffer holds; after an ESC, whose follower the program would pause
+    // for, at the end of the next piece.
+    if (keyboard::KeysStored() != p.keysAtDry) {
+        p.dryDueUs = 0;
+        if (p.lastTaken != kEsc) {
+            p.dry = true;
+            return false;
+        }
+    }
     const bool lineHasMore = p.line->ByteAvailable();
     if (!lineHasMore && !p.escHeld) return false;
     const uint64_t now = clock::NowUs();
@@ -95,6 +106,7 @@ void EndDryRun(Port& p) {
     p.dry = false;
     p.sinceDry = 0;
     p.dryDueUs = clock::NowUs() + kUsBetweenDryRuns;
+    p.keysAtDry = keyboard::KeysStored();
 }
 
 // Works out the status bits that do not depend on received data.
@@ -105,6 +117,15 @@ void NoteStatus(Port& p) {
     if (p.tx.Empty()) ah |= kStatusTsre;
     if (p.dcd) al |= kStatusDcd;
     p.otherStatus = static_cast<uint16_t>((ah << 8) | al);
+}
+
+bool Transmit(Port& p) {
+    bool moved = false;
+    while (!p.tx.Empty() && MayTransmit(p)) {
+        p.line->SendByte(p.tx.Pop());
+        moved = true;
+    }
+    return moved;
 }
 
 bool Pump(Port& p) {
@@ -134,10 +155,7 @@ bool Pump(Port& p) {
         p.rtsLow = false;
         p.line->SetModemControl(true, true);
     }
-    while (!p.tx.Empty() && MayTransmit(p)) {
-        p.line->SendByte(p.tx.Pop());
-        moved = true;
-    }
+    moved |= Transmit(p);
     NoteStatus(p);
     return moved;
 }
@@ -246,6 +264,7 @@ void ServeOther(Regs& r) {
     case 0x01:
         WaitFor([&p] { return !p.tx.Full(); });
         p.tx.Push(r.AL());
+        Transmit(p);  // before the line is read: a key leaves at once, not after what the host sent
         Pump(p);
         r.ax = Status(p);
         break;

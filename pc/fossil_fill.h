@@ -4,11 +4,12 @@
 //
 // A real driver's buffer fills from the line at the line's rate, and between fills its status says
 // that nothing waits, so a polling program gets to its keys while a host floods. Ours keeps the
-// buffer topped up from what the line holds, and every so often lets it run dry: it takes nothing
-// more until the program has been told that nothing waits. Not after every few KiB: a program that
-// finds an ESC's follower missing pauses 10 ms for it (how often: fossil.h). While the program
-// reads, the buffer is topped up below a quarter, to half, so a program that keeps up never holds
-// the host back; one that has not read for a while gets it filled up.
+// buffer topped up from what the line holds, and every so often, and at once when a key is typed
+// (fossil.cpp), lets it run dry: it takes nothing more until the program has been told that
+// nothing waits. Not after every few KiB: a program that finds an ESC's follower missing pauses
+// 10 ms for it (how often: fossil.h). While the program reads, the buffer is topped up below a
+// quarter, to half, so a program that keeps up never holds the host back; one that has not read
+// for a while gets it filled up.
 #pragma once
 #include <cstddef>
 #include <cstdint>

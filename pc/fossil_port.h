@@ -27,6 +27,7 @@ struct Port {
     bool dry = false;  // letting the buffer run dry until the program finds it empty
     size_t sinceDry = 0;  // bytes taken since it last ran dry
     uint64_t dryDueUs = 0;  // when it runs dry next in any case
+    uint32_t keysAtDry = 0;  // the keyboard's keys stored when it last ran dry
     uint64_t lastReadUs = 0;  // when the program was last seen taking bytes
     bool readSinceFill = false;  // it took a byte since the driver last looked
     uint8_t lastTaken = 0;  // the last byte put into the buffer

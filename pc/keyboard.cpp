@@ -16,6 +16,7 @@ struct State {
     std::array<uint16_t, kBufferWords> buffer{};
     int head = 0, tail = 0;
     uint8_t shiftFlags = 0;
+    uint32_t stored = 0;  // keys stored since power-on
 } state;
 
 int Next(int i) { return (i + 1) % kBufferWords; }
@@ -72,10 +73,12 @@ bool PushKey(uint8_t character, uint8_t scanCode) {
     }
     state.buffer[state.tail] = static_cast<uint16_t>(scanCode << 8 | character);
     state.tail = Next(state.tail);
+    ++state.stored;
     return true;
 }
 
 bool BufferEmpty() { return state.head == state.tail; }
+uint32_t KeysStored() { return state.stored; }
 int Room() { return (state.head - state.tail - 1 + kBufferWords) % kBufferWords; }
 void ClearBuffer() { state.head = state.tail; }
 

@@ -12,6 +12,8 @@ void PowerOn();
 // Stores a keystroke as the keyboard interrupt would; false (and a beep) when the buffer is full.
 bool PushKey(uint8_t character, uint8_t scanCode);
 bool BufferEmpty();
+// Keystrokes stored since power-on: a driver that keeps the program busy sees when a new one comes.
+uint32_t KeysStored();
 // How many more keystrokes the buffer takes now (0 to 15).
 int Room();
 void ClearBuffer();

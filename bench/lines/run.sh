@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The terminals on busy lines, in tmux as a player meets them:
 #   - RiloCommF while a host on TCP floods: key press to its byte at the host, Alt-X to the
-#     program's end, the full view's start after the banner;
+#     program's end, the full view's start after the banner; the key timed the same way through a
+#     peer (socat) under the same flood, and into a pane that only reads it, no flood: what tmux's
+#     send-keys itself takes, which every figure here includes;
 #   - RiloComm receiving at 57600 from a host that has far more to send than the line carries,
 #     and RiloComm holding a key for ten seconds under the host's XOFF: CPU, as % of a core.
 #   bench/lines/run.sh BUILD_DIR
@@ -60,20 +62,28 @@ pane "script -q -T $work/timing -c $(printf '%q' "RILO_COM1=$(printf '%q' "$host
 in_view() { [[ $(tmux_ display -p -t b '#{alternate_on}') == 1 ]]; }
 until_ok in_view
 sleep 0.5
-key_ms=()
-for i in 1 2 3 4 5; do
-  before=$(wc -l <"$work/keys.log")
-  t0=$(now)
-  tmux_ send-keys -t b -l k
-  key_arrived() { (($(wc -l <"$work/keys.log") > before)); }
-  if ! until_ok key_arrived; then  # not within 10 s: counted as 10 s
-    key_ms+=(10000)
-    continue
-  fi
-  t1=$(tail -n 1 "$work/keys.log" | awk '{print $1}')
-  key_ms+=("$(calc "($t1 - $t0) * 1000")")
-  sleep 0.2
-done
+# Five keys into pane b, each from the start of tmux's send-keys to its time in the log $1: their
+# median and worst, in ms.
+time_keys() {
+  local log=$1 before t0 t1 ms=()
+  for _ in 1 2 3 4 5; do
+    before=$(wc -l <"$log")
+    t0=$(now)
+    tmux_ send-keys -t b -l k
+    key_arrived() { (($(wc -l <"$log") > before)); }
+    if ! until_ok key_arrived; then  # not within 10 s: counted as 10 s
+      ms+=(10000)
+      continue
+    fi
+    t1=$(tail -n 1 "$log" | awk '{print $1}')
+    ms+=("$(calc "($t1 - $t0) * 1000")")
+    sleep 0.2
+  done
+  local sorted
+  sorted=$(printf '%s\n' "${ms[@]}" | sort -g)
+  printf '%.1f ms median, %.1f ms worst of 5' "$(sed -n 3p <<<"$sorted")" "$(tail -n 1 <<<"$sorted")"
+}
+keys=$(time_keys "$work/keys.log")
 t0=$(now)
 tmux_ send-keys -t b M-x
 ended() { [[ -s $work/ended ]]; }
@@ -89,6 +99,23 @@ view_at=$(($(offset_of $'\e[?1049h') - header))
 time_at() { awk -v at="$1" '{ t += $1; bytes += $2; if (bytes > at) { print t; exit } }' "$work/timing"; }
 view_ms=$(calc "($(time_at "$view_at") - $(time_at "$banner_at")) * 1000")
 
+# --- The same keys through socat under the same flood, and into a pane that only reads them.
+peer_keys="socat is not installed"
+if command -v socat >/dev/null; then
+  rm -f "$work/port"
+  : >"$work/peer.log"
+  python3 "$here/flood_host.py" "$work/flood.ans" "$work/peer.log" "$work/port" &
+  bench_pids+=($!)
+  until_ok port_known
+  pane "socat STDIO,raw,echo=0 TCP:127.0.0.1:$(cat "$work/port")"
+  sleep 0.5
+  peer_keys=$(time_keys "$work/peer.log")
+fi
+: >"$work/reader.log"
+pane "exec python3 $(printf '%q' "$here/key_reader.py") $work/reader.log"
+sleep 0.5
+reader_keys=$(time_keys "$work/reader.log")
+
 # --- RiloComm at 57600 from a host with megabytes to send: the UART paces what it takes.
 pane "echo \$\$ >$work/paced.pid; exec env RILO_COM1=$(printf '%q' "exec:cat $work/flood.ans $work/flood.ans") $build/apps/RiloComm 1 57600"
 sleep 2
@@ -102,9 +129,9 @@ tmux_ send-keys -t b -l k
 sleep 0.5
 xoff=$(cpu_percent "$(cat "$work/xoff.pid")" 10)
 
-sorted=$(printf '%s\n' "${key_ms[@]}" | sort -g)
-printf 'RiloCommF, host flooding: key to host   %.1f ms median, %.1f ms worst of 5\n' \
-  "$(sed -n 3p <<<"$sorted")" "$(tail -n 1 <<<"$sorted")"
+printf 'RiloCommF, host flooding: key to host   %s\n' "$keys"
+printf 'socat, host flooding: key to host   %s\n' "$peer_keys"
+printf 'tmux send-keys alone, to a pane that reads the key:   %s\n' "$reader_keys"
 printf 'RiloCommF, host flooding: Alt-X to end   %.1f ms\n' "$altx_ms"
 printf 'RiloCommF, host flooding: view up after the banner   %.1f ms\n' "$view_ms"
 printf 'RiloComm receiving at 57600 (paced):   %.2f %% of a core\n' "$paced"

@@ -109,12 +109,12 @@ bool Presenter::Tick(uint64_t nowUs) {
     pacing_.Waits(pc::IdleWaits(), nowUs);
     bool delivered = FeedKeys();
     if (bells_.Ring(pc::speaker::BellCount(), nowUs)) view_.Ring();
-    if (!view_.DrawsFrames()) {
-        if (view_.InputDue(nowUs)) delivered = Read(nowUs) || delivered;
+    // The terminal at its own pace, not the look's: a key typed while the host floods goes at once.
+    if (view_.InputDue(nowUs)) delivered = Read(nowUs) || delivered;
+    if (!view_.DrawsFrames())
         WatchStatus(nowUs);
-    } else if (nowUs >= nextPollUs_) {
-        Poll(nowUs, delivered);
-    }
+    else if (nowUs >= nextPollUs_)
+        Poll(nowUs);
     if (shortNotices_.NextDueUs() <= nowUs) {
         shortNotices_.Showing(nowUs);
         repaintNoticeRow_ = dirty_ = true;  // what the notice hid shows again
@@ -133,10 +133,9 @@ bool Presenter::Tick(uint64_t nowUs) {
     return delivered;
 }
 
-// A look at the terminal and at video memory, once every poll interval.
-void Presenter::Poll(uint64_t nowUs, bool& delivered) {
+// A look at the window's size and at video memory, once every poll interval.
+void Presenter::Poll(uint64_t nowUs) {
     nextPollUs_ = nowUs + DrawPacing::kPollIntervalUs;
-    if (view_.InputDue(nowUs)) delivered = Read(nowUs) || delivered;
     if (view_.TakeWindowChange()) Resize();
     LookAtScreen(nowUs);
     WatchStatus(nowUs);

@@ -59,7 +59,7 @@ public:
 
 private:
     void Enter();
-    void Poll(uint64_t nowUs, bool& delivered);
+    void Poll(uint64_t nowUs);
     void WatchStatus(uint64_t nowUs);
     void TellChanges(const StatusInfo& info, uint64_t nowUs);
     void AddShortNotice(std::string text, uint64_t nowUs);

@@ -9,6 +9,7 @@
 
 #include "pc/cpu.h"
 #include "pc/fossil.h"
+#include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/regs.h"
 #include "tests/support/hex.h"
@@ -307,6 +308,34 @@ TEST_F(FossilTest, AFloodRunsDryNowAndThenWithNothingWaiting) {
     EXPECT_LE(longestRun, pc::fossil::kBytesBetweenDryRuns + pc::fossil::kReceiveBufferSize);
     EXPECT_GE(dryDuringFlood, 3);
     EXPECT_EQ(com1.Sent(), "") << "a program that keeps up never holds the host back";
+}
+
+// A key typed while a host floods: the buffer runs dry once the program has read what it holds,
+// so the loop gets to the key at once, not at the next dry run due by time or bytes; one key, one
+// dry run; and never right after an ESC, whose follower the program would pause for.
+TEST_F(FossilTest, AKeyTypedDuringAFloodLetsTheBufferRunDryAtOnce) {
+    for (const char last : {'a', '\x1b'}) {  // the last byte the buffer took before the key
+        SCOPED_TRACE(static_cast<int>(last));
+        ASSERT_TRUE(link::OpenPort(0));
+        std::string flood(pc::fossil::kBytesBetweenDryRuns / 2, 'x');
+        flood[pc::fossil::kReceiveBufferSize / 2 - 1] = last;
+        com1.Push(flood);
+        size_t read = 0;
+        while (read < 100 && link::ByteWaiting(0)) link::ReadByte(0), ++read;
+        ASSERT_EQ(read, 100u);
+        pc::keyboard::PushKey('k', 0x25);
+        size_t untilDry = 0;
+        std::string got;
+        while (link::ByteWaiting(0)) got += static_cast<char>(link::ReadByte(0)), ++untilDry;
+        EXPECT_GT(com1.Pending(), 0u) << "the flood goes on";
+        EXPECT_LE(untilDry, 2 * pc::fossil::kReceiveBufferSize);
+        EXPECT_NE(got.back(), '\x1b');
+        pc::keyboard::ClearBuffer();  // the loop took the key
+        size_t untilNextDry = 0;
+        while (link::ByteWaiting(0) && untilNextDry < 100'000) link::ReadByte(0), ++untilNextDry;
+        EXPECT_EQ(untilNextDry, 100'000u) << "no key, no dry run before one is due";
+        while (link::ByteWaiting(0) || com1.Pending() > 0) link::ReadByte(0);
+    }
 }
 
 // A flood of escape sequences: whenever the buffer runs dry, the byte the program read last is

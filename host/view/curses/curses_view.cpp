@@ -43,8 +43,9 @@ namespace host {
 namespace {
 
 // The user's terminal is read when the idle wait saw it readable, and while the PC is too busy
-// to wait at least this often: a key typed while the host floods reaches it within a few ms.
-constexpr uint64_t kBusyReadIntervalUs = 1'000;
+// to wait at least this often: a key typed while the host floods reaches it within a fraction of
+// a ms (a read that finds nothing is one poll, about a microsecond).
+constexpr uint64_t kBusyReadIntervalUs = 250;
 // How long the terminal may take to tell its palette at the start.
 constexpr int kPaletteAnswerMs = 500;
 // Mouse reports of every motion (so the pointer follows), in the SGR form that has no 223-column limit.
