@@ -745,9 +745,24 @@ capture_on_a_full_disk)
   wait_for "The capture ended: $work/cap.ans: File too large"
   ;;
 alt_c_never_follows_a_link)
-  # Links planted at every name Alt-C could take in the next seconds: none is followed.
-  run_connected
+  # RILO_CAPTURE naming a link is refused, and said over the full screen, not only on standard
+  # error under it. Links planted at every name Alt-C could take in the next seconds: none is followed.
   echo "mine" >"$work/victim"
+  ln -s "$work/victim" "$work/link.ans"
+  with_boards
+  host_script <<'EOF'
+send \e[3;5HConnected.
+hold
+EOF
+  run "RILO_CAPTURE=link.ans $(host_line)" 1 57600
+  told=
+  for _ in $(seq 600); do
+    shown=$(screen)
+    # Both at once: the full screen is up and the notice is over it.
+    [[ $shown == *Connected.* && $shown == *"RILO_CAPTURE: link.ans: is a symbolic link"* ]] && told=1 && break
+    sleep 0.1
+  done
+  [[ $told ]] || fail "the refused RILO_CAPTURE is not told over the screen"
   now=$(date +%s)
   for s in $(seq 0 20); do
     ln -s "$work/victim" "$work/$(date -d "@$((now + s))" +capture-%Y%m%d-%H%M%S.ans)"
