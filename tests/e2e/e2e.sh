@@ -442,10 +442,13 @@ nothing_on_the_port)
     fi
     if [[ $line == *tcp:* ]]; then
       grep -qF "COM1: tcp:127.0.0.1:1: " <<<"$rows" || fail "no word on what could not be reached"
+      # The setting was in due form: the host is what to look at, not the setting's forms.
+      grep -qxF "COM1: the host did not answer; try again once it is up." <<<"$rows" || fail "no word on the host"
+      grep -qF "Set RILO_COM1" <<<"$rows" && fail "the setting's forms told for a host that refused"
     else
       grep -qF "COM1: nothing is behind this port (RILO_COM1 is not set)." <<<"$rows" || fail "no word on the empty port"
+      grep -qF "Set RILO_COM1 to the line behind COM1: telnet:HOST:PORT" <<<"$rows" || fail "no word on the setting"
     fi
-    grep -qF "Set RILO_COM1 to the line behind COM1: telnet:HOST:PORT" <<<"$rows" || fail "no word on the setting"
   done
   ;;
 capture_where_no_file_can_be_made)
