@@ -491,9 +491,10 @@ serial_rate_kept)
     [[ $speed == 57600 ]] || fail "serial:PTY$rate under $name 1 57600 runs the device at $speed"
     tmux_ send-keys -t t M-x
     wait_for "EXIT STATUS"
-    said=$(screen)
+    said=$(tmux_ capture-pane -p -J -t t)  # the note's line whole, as wrapped at 80 columns
     if [[ $name == RiloCommF && -z $rate ]]; then
-      grep -qF "COM1 is kept at 57600 bit/s" <<<"$said" || fail "no word that COM1 is kept at 57600"
+      grep -qxF "RiloCommF: COM1 is kept at 57600 bit/s: a FOSSIL call cannot name that rate and would set 600" <<<"$said" ||
+        fail "no word that COM1 is kept at 57600"
     else
       grep -qF "is kept at" <<<"$said" && fail "a word on the rate where none was needed"
     fi
