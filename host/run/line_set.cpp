@@ -59,8 +59,10 @@ LineSet OpenLines(const Settings& settings) {
         // Unset: nothing. A machine's own /dev/ttyS0 is often its console, never to be guessed at.
         if (setting.empty()) continue;
         set.lines[i] = OpenLine(setting, set.failures[i], settings.terminalType);
-        if (set.lines[i]) set.failures[i].clear();
-        else set.unanswered[i] = HostDidNotAnswer(setting, set.failures[i]);
+        if (set.lines[i])
+            set.failures[i].clear();
+        else
+            set.unanswered[i] = HostDidNotAnswer(setting, set.failures[i]);
     }
     return set;
 }
