@@ -28,8 +28,9 @@ constexpr const char* kUsage =
     "A run stopped part way (killed, a full disk, an error) is safe to run again: it\n"
     "finishes the game it was ending, and no result is ever counted twice.\n";
 
-int Refuse(const char* what, const char* arg) {
-    std::fprintf(stderr, "rilomain: %s '%s'; run it in the game's directory\n", what, pc::Printable(arg).c_str());
+// `hint` follows the refusal where it helps: a folder given as an argument is to be changed into.
+int Refuse(const char* what, const char* arg, const char* hint = "") {
+    std::fprintf(stderr, "rilomain: %s '%s'%s\n", what, pc::Printable(arg).c_str(), hint);
     std::fputs(kUsage, stderr);
     return 2;
 }
@@ -52,7 +53,7 @@ int main(int argc, char** argv) {
             char* end = nullptr;
             const long seconds = std::strtol(optarg, &end, 10);
             if (*optarg == '\0' || *end != '\0' || seconds < 0 || seconds > INT_MAX)
-                return Refuse("-w wants a number of seconds, not", optarg);
+                return Refuse("-w wants a whole number of seconds, 0 or more, not", optarg);
             options.lockWait = static_cast<int>(seconds);
             break;
         }
@@ -61,6 +62,6 @@ int main(int argc, char** argv) {
             return Refuse("unknown argument", argv[optind - 1]);
         }
     }
-    if (optind < argc) return Refuse("unknown argument", argv[optind]);
+    if (optind < argc) return Refuse("unknown argument", argv[optind], "; run it in the game's directory");
     return host::RunProgram(host::Program::Rilomain, argc, argv, [&options] { maint::Main(options); });
 }

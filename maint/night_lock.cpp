@@ -50,9 +50,10 @@ void TakeNightLock(int waitSeconds, bool dryRun) {
     while (::flock(LockFd, kind | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK && errno != EINTR) pc::RunError(pc::runerror::kAccessDenied, name);
         if (std::chrono::steady_clock::now() >= giveUp) {
+            const char* unit = waitSeconds == 1 ? " second" : " seconds";
             pc::StdErrWrite("rilomain: another rilomain run holds the folder " + Folder() + " (its lock " + name +
-                            "); gave up after " + std::to_string(waitSeconds) +
-                            " seconds, nothing was changed (-w SECONDS waits longer)\n");
+                            "); gave up after " + std::to_string(waitSeconds) + unit +
+                            ", nothing was changed (-w SECONDS waits longer)\n");
             pc::Terminate(LockNotTaken);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

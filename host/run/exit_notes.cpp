@@ -12,6 +12,11 @@ std::string ExitNotes(const LineSet& lines, const std::array<bool, 4>& vacantPor
         if (lines.lines[i])
             for (const std::string& note : lines.lines[i]->ExitNotes()) notes += port + ": " + note + "\n";
         if (!vacantPortsReached[i] || lines.lines[i]) continue;
+        // The setting was in due form: its forms would not help.
+        if (lines.unanswered[i]) {
+            notes += port + ": the host did not answer; try again once it is up.\n";
+            continue;
+        }
         if (lines.failures[i].empty()) notes += port + ": nothing is behind this port (" + setting + " is not set).\n";
         notes += "Set " + setting + " to the line behind " + port + ": " + kLineForms + " (e.g. " + setting +
                  "=telnet:bbs.example.org:23).\n";

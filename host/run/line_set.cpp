@@ -11,6 +11,15 @@ namespace {
 
 bool StartsWith(const std::string& s, std::string_view prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
 
+bool EndsWith(const std::string& s, std::string_view suffix) {
+    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// A tcp: or telnet: setting in due form whose host was not reached (refused, unreachable, no such name).
+bool HostDidNotAnswer(const std::string& setting, const std::string& error) {
+    return (StartsWith(setting, "tcp:") || StartsWith(setting, "telnet:")) && !EndsWith(error, "expected HOST:PORT");
+}
+
 }  // namespace
 
 std::unique_ptr<pc::SerialLine> OpenLine(const std::string& setting, std::string& error,
@@ -50,7 +59,10 @@ LineSet OpenLines(const Settings& settings) {
         // Unset: nothing. A machine's own /dev/ttyS0 is often its console, never to be guessed at.
         if (setting.empty()) continue;
         set.lines[i] = OpenLine(setting, set.failures[i], settings.terminalType);
-        if (set.lines[i]) set.failures[i].clear();
+        if (set.lines[i])
+            set.failures[i].clear();
+        else
+            set.unanswered[i] = HostDidNotAnswer(setting, set.failures[i]);
     }
     return set;
 }

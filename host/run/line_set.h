@@ -16,6 +16,7 @@ inline constexpr const char* kLineForms =
 struct LineSet {
     std::array<std::unique_ptr<pc::SerialLine>, 4> lines;
     std::array<std::string, 4> failures;  // why a configured line could not be reached; told after exit
+    std::array<bool, 4> unanswered{};  // a host named in due form did not answer: the setting is not what is wrong
 };
 
 // Opens one line from its setting; null with `error` set when it cannot be reached. A telnet

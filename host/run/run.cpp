@@ -105,7 +105,7 @@ void LockUnnamedFossilRate(int index, int argc, char** argv, const LineSet& line
     if (rate < 110 || rate > 57600) return;  // the program refuses it itself
     if (lines.lines[index]->LockedRate()) return;
     pc::fossil::LockRate(index, rate);
-    WriteLineMode(2, "COM" + std::to_string(index + 1) + " is kept at " + rateText +
+    WriteLineMode(2, "RiloCommF: COM" + std::to_string(index + 1) + " is kept at " + rateText +
                          " bit/s: a FOSSIL call cannot name that rate and would set 600\n");
 }
 

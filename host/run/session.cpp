@@ -77,8 +77,11 @@ void Session::PortOpened(int index) {
     if (portOpened_) portOpened_(index);
     std::string error;
     CapturingLine* capture = ProgramCapture();
-    if (capture && !captureFile_.empty() && !capture->Start(captureFile_, error))
-        WriteFully(STDERR_FILENO, QuotedLine("RILO_CAPTURE: " + error) + "\n");
+    if (capture && !captureFile_.empty() && !capture->Start(captureFile_, error)) {
+        captureRefused_ = "RILO_CAPTURE: " + error;
+        WriteFully(STDERR_FILENO, QuotedLine(captureRefused_) + "\n");
+        if (presenter_) presenter_->ShortNotice(captureRefused_);
+    }
 }
 
 CapturingLine* Session::ProgramCapture() const {
@@ -127,6 +130,8 @@ void Session::StartView() {
     presenter_ = std::make_unique<Presenter>(*view_, status, toggle, scrollbackRows_, programName_);
     if (presenter_->Start()) {
         pc::SetStdOutSink(nullptr);  // the screen is video memory: no sink, so a write skips the call
+        // The full screen covers the line said on standard error: told again over it.
+        if (!captureRefused_.empty()) presenter_->ShortNotice(captureRefused_);
         return;
     }
     presenter_.reset();

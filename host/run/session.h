@@ -56,6 +56,7 @@ private:
     std::array<std::unique_ptr<CapturingLine>, 4> captures_;  // over each line
     std::array<pc::SerialLine*, 4> ports_{};
     std::string captureFile_;
+    std::string captureRefused_;  // why RILO_CAPTURE could not start; "" when it did or was not set
     int programPort_ = 0;  // 1-4 once the program opened its port (the PC tells which)
     size_t scrollbackRows_ = 0;
     pc::TextSink lineMode_;

@@ -28,10 +28,11 @@ void ComposeLookBack(const ShownScreen& shown, const Scrollback& kept, size_t ba
                              marker.substr(0, pc::video::kColumns), OverlayLook::ReverseBold});
 }
 
-// The help in a box over the PC's screen, as tall as its lines.
+// The help in a box over the PC's screen, as tall as its lines: centred on the screen's 80
+// columns, which a wider window shows at its left.
 void ComposeHelp(const ShownScreen& shown, const StatusInfo& status, FrameModel& model) {
     const std::vector<std::string> lines = HelpLines(status, shown.boardMode);
-    const int columns = shown.window.columns;
+    const int columns = std::min(shown.window.columns, pc::video::kColumns);
     const int width = std::min(columns, pc::video::kColumns - 2);
     const int height = std::min(static_cast<int>(lines.size()) + 2, shown.shownRows);
     const int top = std::max(0, (shown.shownRows - height) / 2), left = (columns - width) / 2;

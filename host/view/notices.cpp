@@ -1,5 +1,7 @@
 #include "host/view/notices.h"
 
+#include <string_view>
+
 #include "host/text/quoted_text.h"
 
 namespace host {
@@ -7,6 +9,10 @@ namespace {
 
 constexpr size_t kMostWaiting = 4;  // a burst of changes tells its last few, not a queue of minutes
 constexpr size_t kNoticeBytes = 160;
+
+// A notice's kind is its first word ("Capture", "Modem", "Cannot"): a newer one of a kind says
+// what holds now, so the older one would only tell what no longer does.
+std::string_view KindOf(std::string_view text) { return text.substr(0, text.find(' ')); }
 
 }  // namespace
 
@@ -36,6 +42,12 @@ std::string TitleText(const std::string& program, const StatusInfo& info) {
 }
 
 void ShortNotices::Add(std::string text, uint64_t nowUs) {
+    for (size_t i = 0; i < waiting_.size(); ++i) {
+        if (KindOf(waiting_[i]) != KindOf(text)) continue;
+        waiting_[i] = std::move(text);
+        if (i == 0) shownSinceUs_ = nowUs;  // the one showing now says the new, for its full time
+        return;
+    }
     if (waiting_.empty()) shownSinceUs_ = nowUs;
     waiting_.push_back(std::move(text));
     if (waiting_.size() > kMostWaiting) {

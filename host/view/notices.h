@@ -20,7 +20,8 @@ std::vector<std::string> StatusNotices(const StatusInfo& before, const StatusInf
 // The terminal's title for `info`: the program, the port, the line and "capture" while one runs.
 std::string TitleText(const std::string& program, const StatusInfo& info);
 
-// Notices waiting their turn: each shows for kShortNoticeUs, the next after it.
+// Notices waiting their turn: each shows for kShortNoticeUs, the next after it. A notice of a
+// kind already waiting or showing (its first word: "Capture", "Modem") takes that one's place.
 class ShortNotices {
 public:
     void Add(std::string text, uint64_t nowUs);

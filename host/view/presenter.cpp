@@ -104,6 +104,10 @@ void Presenter::Notice(const std::string& text) {
     dirty_ = true;
 }
 
+void Presenter::ShortNotice(const std::string& text) {
+    if (view_.DrawsFrames()) AddShortNotice(QuotedLine(text), pc::clock::NowUs());
+}
+
 bool Presenter::Tick(uint64_t nowUs) {
     if (suspended_) return false;
     pacing_.Waits(pc::IdleWaits(), nowUs);
@@ -244,7 +248,7 @@ void Presenter::TakeKey(const BiosKey& key) {
     switch (outcome.action) {
     case KeyOutcome::Action::ToggleCapture: {
         const std::string failed = toggleCapture_ ? toggleCapture_() : std::string();
-        if (!failed.empty()) AddShortNotice(QuotedLine(failed), pc::clock::NowUs());
+        if (!failed.empty()) ShortNotice(failed);
         nextStatusUs_ = 0;  // the status line tells it at once
         break;
     }

@@ -50,6 +50,9 @@ public:
     // A notice over the screen (never into video memory) until the next key; a line where the
     // view draws no frames.
     void Notice(const std::string& text);
+    // A short notice over the screen for a few seconds, as a failed Alt-C gets; none where the
+    // view draws no frames (a line said before the view stays readable there).
+    void ShortNotice(const std::string& text);
 
     bool Tick(uint64_t nowUs) override;
     uint64_t NextDueUs() const override;

@@ -442,10 +442,13 @@ nothing_on_the_port)
     fi
     if [[ $line == *tcp:* ]]; then
       grep -qF "COM1: tcp:127.0.0.1:1: " <<<"$rows" || fail "no word on what could not be reached"
+      # The setting was in due form: the host is what to look at, not the setting's forms.
+      grep -qxF "COM1: the host did not answer; try again once it is up." <<<"$rows" || fail "no word on the host"
+      grep -qF "Set RILO_COM1" <<<"$rows" && fail "the setting's forms told for a host that refused"
     else
       grep -qF "COM1: nothing is behind this port (RILO_COM1 is not set)." <<<"$rows" || fail "no word on the empty port"
+      grep -qF "Set RILO_COM1 to the line behind COM1: telnet:HOST:PORT" <<<"$rows" || fail "no word on the setting"
     fi
-    grep -qF "Set RILO_COM1 to the line behind COM1: telnet:HOST:PORT" <<<"$rows" || fail "no word on the setting"
   done
   ;;
 capture_where_no_file_can_be_made)
@@ -488,9 +491,10 @@ serial_rate_kept)
     [[ $speed == 57600 ]] || fail "serial:PTY$rate under $name 1 57600 runs the device at $speed"
     tmux_ send-keys -t t M-x
     wait_for "EXIT STATUS"
-    said=$(screen)
+    said=$(tmux_ capture-pane -p -J -t t)  # the note's line whole, as wrapped at 80 columns
     if [[ $name == RiloCommF && -z $rate ]]; then
-      grep -qF "COM1 is kept at 57600 bit/s" <<<"$said" || fail "no word that COM1 is kept at 57600"
+      grep -qxF "RiloCommF: COM1 is kept at 57600 bit/s: a FOSSIL call cannot name that rate and would set 600" <<<"$said" ||
+        fail "no word that COM1 is kept at 57600"
     else
       grep -qF "is kept at" <<<"$said" && fail "a word on the rate where none was needed"
     fi
@@ -745,9 +749,24 @@ capture_on_a_full_disk)
   wait_for "The capture ended: $work/cap.ans: File too large"
   ;;
 alt_c_never_follows_a_link)
-  # Links planted at every name Alt-C could take in the next seconds: none is followed.
-  run_connected
+  # RILO_CAPTURE naming a link is refused, and said over the full screen, not only on standard
+  # error under it. Links planted at every name Alt-C could take in the next seconds: none is followed.
   echo "mine" >"$work/victim"
+  ln -s "$work/victim" "$work/link.ans"
+  with_boards
+  host_script <<'EOF'
+send \e[3;5HConnected.
+hold
+EOF
+  run "RILO_CAPTURE=link.ans $(host_line)" 1 57600
+  told=
+  for _ in $(seq 600); do
+    shown=$(screen)
+    # Both at once: the full screen is up and the notice is over it.
+    [[ $shown == *Connected.* && $shown == *"RILO_CAPTURE: link.ans: is a symbolic link"* ]] && told=1 && break
+    sleep 0.1
+  done
+  [[ $told ]] || fail "the refused RILO_CAPTURE is not told over the screen"
   now=$(date +%s)
   for s in $(seq 0 20); do
     ln -s "$work/victim" "$work/$(date -d "@$((now + s))" +capture-%Y%m%d-%H%M%S.ans)"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The build installed into a scratch DESTDIR, as a package would stage it: exactly the programs,
-# our board files and the man pages; a terminal started there from an empty folder finds its
-# boards (its own, then the user's in preference); each man page reads without a warning.
+# our board files and the man pages (RiloCommF's leading to RiloComm's); a terminal started there
+# from an empty folder finds its boards (its own, then the user's in preference); each man page
+# reads without a warning.
 # usage: install_test.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -16,6 +17,7 @@ bin/RiloCommF
 bin/rilomain
 bin/riloscreen
 share/man/man1/RiloComm.1
+share/man/man1/RiloCommF.1
 share/man/man1/rilomain.1
 share/man/man1/riloscreen.1
 share/rilocomm/BOARD.CLR
@@ -65,5 +67,9 @@ if command -v man >/dev/null; then
     [[ ! -s $scratch/warnings ]] || fail "man $page warns: $(cat "$scratch/warnings")"
     grep -q "^NAME" <<<"$text" && grep -q "^SYNOPSIS" <<<"$text" || fail "man $page reads wrong:"$'\n'"$text"
   done
+  # RiloCommF is found by its own name, on RiloComm's page.
+  text=$(MANPATH="$scratch/moved/share/man" MANPAGER=cat MANWIDTH=80 man RiloCommF 2>&1) ||
+    fail "man RiloCommF finds nothing: $text"
+  grep -q "RiloComm, RiloCommF - " <<<"$text" || fail "man RiloCommF is not RiloComm's page:"$'\n'"$text"
 fi
 echo "install: ok"

@@ -323,9 +323,12 @@ def small_cases():
             ("unknown-option", ["-nx"], "unknown argument '-nx'"),
             ("an-argument", ["-v", "/srv/bbs"], "unknown argument '/srv/bbs'"),
             ("wait-without-seconds", ["-nw"], "-w wants a number of seconds after it, as in -w 60: '-nw'"),
-            ("wait-not-a-number", ["--wait=soon"], "-w wants a number of seconds, not 'soon'")):
+            ("wait-not-a-number", ["--wait=soon"], "-w wants a whole number of seconds, 0 or more, not 'soon'"),
+            ("wait-below-zero", ["-w", "-5"], "-w wants a whole number of seconds, 0 or more, not '-5'")):
+        # Only a stray argument (a folder, most likely) is told where to run instead.
+        hint = "; run it in the game's directory" if label == "an-argument" else ""
         write_case(f"refused-command-line-{label}", game, dict(game), status=2, args=args, as_user=False,
-                   stderr=f"rilomain: {told}; run it in the game's directory\n" + USAGE, unlocked=True)
+                   stderr=f"rilomain: {told}{hint}\n" + USAGE, unlocked=True)
 
     # The year 2000 itself is day 0 to the calendar, and -v says so.
     write_case("year-2000-told", {"rilomain.ctl": ctl(), "rilo1": waiting("01/01/90")},

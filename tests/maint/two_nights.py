@@ -104,12 +104,13 @@ def main():
         lock = os.path.join(work, "rilomain.lck")
         holder = os.open(lock, os.O_RDWR | os.O_CREAT, 0o666)
         fcntl.flock(holder, fcntl.LOCK_EX)
-        given_up = runs.start(work, "-w", "0")
-        _, err = given_up.communicate(timeout=60)
-        told = (f"rilomain: another rilomain run holds the folder {work} (its lock rilomain.lck); gave up after 0 "
-                "seconds, nothing was changed (-w SECONDS waits longer)\n")
-        if given_up.returncode != 75 or err.decode() != told:
-            failures.append(f"-w 0 on a locked folder: status {given_up.returncode}, told {err.decode()!r}")
+        for wait, seconds in (("0", "0 seconds"), ("1", "1 second")):
+            given_up = runs.start(work, "-w", wait)
+            _, err = given_up.communicate(timeout=60)
+            told = (f"rilomain: another rilomain run holds the folder {work} (its lock rilomain.lck); gave up after "
+                    f"{seconds}, nothing was changed (-w SECONDS waits longer)\n")
+            if given_up.returncode != 75 or err.decode() != told:
+                failures.append(f"-w {wait} on a locked folder: status {given_up.returncode}, told {err.decode()!r}")
         waiting = runs.start(work, "-nvw", "60")
         if not wait_for(lambda: holds_lock_file(waiting.pid, lock)):
             failures.append("the waiting run never reached the lock")

@@ -13,7 +13,7 @@ using ::testing::Not;
 
 TEST(ExitNotes, NameTheSettingForAPortWithNothingBehindIt) {
     host::LineSet lines;
-    lines.failures[2] = "telnet:bbs.example:23: Connection refused";
+    lines.failures[2] = "telnet:bbs: expected HOST:PORT";
     // COM2 unset and reached; COM3 set but unreachable and reached; COM4 unreachable, never reached.
     lines.failures[3] = "tcp:127.0.0.1:1: Connection refused";
     const std::string notes = host::ExitNotes(lines, {false, true, true, false}, {});
@@ -21,10 +21,27 @@ TEST(ExitNotes, NameTheSettingForAPortWithNothingBehindIt) {
                                  "Set RILO_COM2 to the line behind COM2: telnet:HOST:PORT, tcp:HOST:PORT, "
                                  "serial:/dev/DEVICE (or /dev/DEVICE), exec:COMMAND or modem[:OPTIONS]"));
     EXPECT_THAT(notes,
-                HasSubstr("COM3: telnet:bbs.example:23: Connection refused\nSet RILO_COM3 to the line behind COM3: "));
+                HasSubstr("COM3: telnet:bbs: expected HOST:PORT\nSet RILO_COM3 to the line behind COM3: "));
     EXPECT_THAT(notes, HasSubstr("COM4: tcp:127.0.0.1:1: Connection refused\n"));
     EXPECT_THAT(notes, Not(HasSubstr("RILO_COM4")));
     EXPECT_THAT(notes, Not(HasSubstr("COM1")));
+}
+
+// A host that refused the call: the setting was in due form, so no forms are told, only that it did not answer.
+TEST(ExitNotes, AHostThatDidNotAnswerIsNoFaultOfTheSetting) {
+    host::Settings settings;
+    settings.com = {"tcp:127.0.0.1:1", "telnet:127.0.0.1:1", "tcp:127.0.0.1", "bogus"};
+    const host::LineSet lines = host::OpenLines(settings);
+    EXPECT_THAT(lines.unanswered, testing::ElementsAre(true, true, false, false));
+    EXPECT_EQ(host::ExitNotes(lines, {true, true, false, false}, {}),
+              "COM1: tcp:127.0.0.1:1: Connection refused\n"
+              "COM1: the host did not answer; try again once it is up.\n"
+              "COM2: telnet:127.0.0.1:1: Connection refused\n"
+              "COM2: the host did not answer; try again once it is up.\n"
+              "COM3: tcp:127.0.0.1: expected HOST:PORT\n"
+              "COM4: " + lines.failures[3] + "\n");
+    EXPECT_THAT(host::ExitNotes(lines, {false, false, true, true}, {}),
+                HasSubstr("COM3: tcp:127.0.0.1: expected HOST:PORT\nSet RILO_COM3 to the line behind COM3: "));
 }
 
 TEST(ExitNotes, TellWhatWentWrongWithTheModem) {

@@ -107,7 +107,7 @@ TEST(ComposeModel, TheHelpAndTheNoticeAreBoxesInTheMiddle) {
     ASSERT_EQ(model.overlay.size(), helpRows);
     for (const OverlayRun& run : model.overlay) {
         EXPECT_EQ(run.text.size(), 78u);
-        EXPECT_EQ(run.column0, 11);
+        EXPECT_EQ(run.column0, 1);  // over the PC's 80 columns, not the window's 100
         EXPECT_EQ(run.look, OverlayLook::Reverse);
     }
     EXPECT_EQ(model.overlay[1].text.substr(0, 2 + HelpLines(Status())[0].size()), "  " + HelpLines(Status())[0]);

@@ -70,5 +70,21 @@ TEST(ShortNotices, EachShowsItsTimeThenTheNextAndNoneStays) {
     EXPECT_EQ(notices.Showing(10'000'000), "16");
 }
 
+// A second refused dial a second after the first tells its own reason at once, for its full time;
+// a notice of another kind keeps its place in the queue.
+TEST(ShortNotices, ANewOneOfAKindTakesTheOldOnesPlace) {
+    ShortNotices notices;
+    notices.Add("Modem: NO CARRIER: '999' is not in the phonebook", 0);
+    notices.Add("Modem: NO CARRIER: dead refused the call", 1'200'000);
+    EXPECT_EQ(notices.Showing(1'200'000), "Modem: NO CARRIER: dead refused the call");
+    EXPECT_EQ(notices.NextDueUs(), 1'200'000 + kShortNoticeUs);
+    notices.Add("Capture started: a.ans", 2'000'000);
+    notices.Add("Modem: BUSY", 2'500'000);
+    notices.Add("Capture stopped: a.ans", 3'000'000);
+    EXPECT_EQ(notices.Showing(3'000'000), "Modem: BUSY");
+    EXPECT_EQ(notices.Showing(2'500'000 + kShortNoticeUs), "Capture stopped: a.ans");
+    EXPECT_EQ(notices.Showing(2'500'000 + 2 * kShortNoticeUs), "");
+}
+
 }  // namespace
 }  // namespace host
