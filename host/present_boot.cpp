@@ -10,6 +10,7 @@
 #include "host/line_capture.h"
 #include "host/present_plain.h"
 #include "host/presenter.h"
+#include "host/settings.h"
 #include "pc/cpu.h"
 #include "pc/dos_env.h"
 #include "pc/program.h"
@@ -21,6 +22,10 @@ pc::TextSink lineModeSink;
 std::array<pc::SerialLine*, 4> portLines{};
 int chosenPort = 0;  // 1..4 from the command line; 0 when it names none
 std::string programName = "RiloComm";
+OtherView otherView;
+Settings viewSettings;
+
+bool OtherViewRunning() { return otherView.running && otherView.running(); }
 
 StatusInfo CurrentStatus() {
     StatusInfo info;
@@ -39,11 +44,13 @@ StatusInfo CurrentStatus() {
 void HandOver() {
     SuspendPresenter();
     SuspendPlainView();
+    if (OtherViewRunning()) otherView.suspend();
 }
 
 void TakeBack() {
     ResumePresenter();
     ResumePlainView();
+    if (OtherViewRunning()) otherView.resume();
 }
 
 std::string DosErrorText(int error) {
@@ -65,6 +72,8 @@ void TellShellFailed(std::string_view path, int error) {
                      : std::string(setting) + "=" + std::string(path) + " cannot be run: " + DosErrorText(error);
     if (PresenterRunning())
         ShowPresenterNotice(text);
+    else if (OtherViewRunning())
+        otherView.notice(text);
     else if (PlainViewRunning() && lineModeSink)
         lineModeSink(text + "\r\n");
 }
@@ -86,8 +95,16 @@ void ArmPresenter(int argc, char** argv, const std::array<pc::SerialLine*, 4>& l
     pc::dos::SetExecFailureHook(TellShellFailed);
 }
 
+void SetOtherView(OtherView view) { otherView = std::move(view); }
+void ChooseView(const Settings& settings) { viewSettings = settings; }
+
 void StartFullScreenView() {
-    if (PresenterRunning() || PlainViewRunning()) return;
+    if (PresenterRunning() || PlainViewRunning() || OtherViewRunning()) return;
+    if (!viewSettings.view.empty() && otherView.start) {
+        if (!otherView.start(viewSettings, CurrentStatus)) pc::Terminate(1);
+        pc::SetStdOutSink(nullptr);  // the page shows the screen; the terminal, if any, the view's own lines
+        return;
+    }
     if (StartPresenter(CurrentStatus)) {
         pc::SetStdOutSink(nullptr);  // the screen is video memory: no sink, so a write skips the call
     } else if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && StartPlainView(CurrentStatus)) {
@@ -102,6 +119,10 @@ void StartFullScreenView() {
 
 void ReleaseUserTerminal() {
     StopPlainView();
+    if (OtherViewRunning()) {
+        otherView.stop();
+        if (lineModeSink) pc::SetStdOutSink(lineModeSink);
+    }
     if (!PresenterRunning()) return;
     StopPresenter();
     if (lineModeSink) pc::SetStdOutSink(lineModeSink);

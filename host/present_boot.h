@@ -4,11 +4,29 @@
 // terminal is given back before anything is told on standard error.
 #pragma once
 #include <array>
+#include <functional>
+#include <string>
 
+#include "host/presenter.h"
 #include "pc/program.h"
 #include "pc/serial_line.h"
 
 namespace host {
+
+struct Settings;
+
+// A view other than the user's terminal, for the settings that ask for one (RILO_VIEW=web). A
+// deliverable that has one sets it before the run; its start says on standard error why it
+// cannot serve, and the run then ends.
+struct OtherView {
+    std::function<bool(const Settings&, StatusSource)> start;
+    std::function<void()> stop, suspend, resume;
+    std::function<void(const std::string&)> notice;
+    std::function<bool()> running;
+};
+void SetOtherView(OtherView view);
+// The settings that choose the view; before the view starts.
+void ChooseView(const Settings& settings);
 
 // Readies the view for a run: `lines` are the COM ports' lines (the status line names the one
 // the command line chose), `lineMode` the standard output sink used until the view starts.

@@ -23,6 +23,8 @@ struct Settings {
     std::string terminalType = kDefaultTerminalType;  // RILO_TTYPE: printable ASCII, 1 to 40 characters
     size_t scrollbackRows = kDefaultScrollbackRows;  // RILO_SCROLLBACK: 0 keeps none
     std::string captureFile;  // RILO_CAPTURE: the file the host's bytes are appended to from the start
+    std::string view;  // RILO_VIEW: empty for the user's terminal; `web`, `web:PORT`, `web:ADDR:PORT` for a browser
+    std::string webCertificate, webKey;  // RILO_WEB_CERT, RILO_WEB_KEY: PEM files, for a web view over TLS
     std::vector<std::string> refused;  // settings not taken, and why: told on standard error at start
 };
 
