@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <linux/sockios.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -179,6 +180,10 @@ void WebServer::Accept(uint64_t nowUs) {
             ::close(fd);
             continue;
         }
+        // A frame goes the moment it is made: Nagle's wait for the last one's ACK, which the
+        // browser delays, would add 40 ms to a key's echo.
+        const int on = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         auto c = std::make_unique<Connection>();
         c->fd = fd;
         c->io = tls_ ? tls_->Accept(fd) : PlainTransport(fd);

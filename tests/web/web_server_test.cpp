@@ -119,9 +119,11 @@ struct ServerFixture : ::testing::Test {
     }
 };
 
-Frame Filled(char c) {
+Frame Filled(char c, int number = 0) {
     Frame f;
     for (size_t i = 0; i < f.cells.size(); i += 2) f.cells[i] = static_cast<uint8_t>(c), f.cells[i + 1] = 0x07;
+    const std::string n = std::to_string(number);  // every screen of a run its own
+    for (size_t i = 0; i < n.size(); ++i) f.cells[i * 2] = static_cast<uint8_t>(n[i]);
     return f;
 }
 
@@ -134,11 +136,11 @@ TEST_F(ServerFixture, ASlowPageGetsTheNewestFrameNotAQueue) {
     // The page reads nothing while the host changes the whole screen 2,000 times.
     int i = 0;
     for (; i < 2000; ++i) {
-        server.SetFrame(Filled(static_cast<char>('a' + i % 26)), false);
+        server.SetFrame(Filled(static_cast<char>('a' + i % 26), i), false);
         server.Service(now);
         now += kFrameGapUs;
     }
-    const Frame last = Filled(static_cast<char>('a' + (i - 1) % 26));
+    const Frame last = Filled(static_cast<char>('a' + (i - 1) % 26), i - 1);
     // Now it reads: what it has at the end is the last screen, from far fewer frames than changes.
     std::string bytes;
     Frame page;
