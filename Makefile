@@ -1,9 +1,10 @@
-# A thin front for CMake: `make`, `make test`, `make demo`.
+# A thin front for CMake: `make`, `make test`, `make demo`, `make install`.
 BUILD ?= build
+PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all test demo demo-rilomain bench clean
+.PHONY: all test demo demo-rilomain bench install clean
 
 all: $(BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS)
@@ -27,6 +28,11 @@ demo-rilomain: all
 
 bench: all
 	bench/run.sh $(BUILD)
+
+# The programs into PREFIX/bin, the board files into PREFIX/share/rilocomm, the man pages into
+# PREFIX/share/man; under DESTDIR when it is set (a staging tree for a package).
+install: all
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan

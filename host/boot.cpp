@@ -188,6 +188,7 @@ int RunProgram(Program program, int argc, char** argv, const std::function<void(
     pc::PowerOn(config);
     pc::dos::SetCommandLine(argc, argv);
     pc::dos::SetEnvironment(environ);
+    pc::dos::SetDataFolders(settings.dataFolders);
     if (program == Program::Rilomain)
         pc::SetStdOutSink([](std::string_view t) { WriteLineMode(1, t); });
     else

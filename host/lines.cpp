@@ -38,6 +38,8 @@ std::unique_ptr<pc::SerialLine> OpenLine(const std::string& setting, std::string
         return line;
     }
     error = "'" + setting + "' is not a line (use " + kLineForms + ")";
+    // Only /dev is taken as a device by itself: elsewhere a path may be any file.
+    if (StartsWith(setting, "/")) error += "; 'serial:" + setting + "' names a serial device there";
     return nullptr;
 }
 

@@ -1,5 +1,8 @@
 #include "host/settings.h"
 
+#include <unistd.h>
+
+#include <climits>
 #include <cstdlib>
 #include <string_view>
 
@@ -18,7 +21,31 @@ bool IsTerminalTypeName(std::string_view name) {
         if (c < 0x20 || c > 0x7E) return false;
     return true;
 }
+// The program's own file, links taken out: what the kernel ran.
+std::string ProgramPath() {
+    char path[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path);
+    return n > 0 && static_cast<size_t>(n) < sizeof path ? std::string(path, static_cast<size_t>(n)) : "";
+}
+
+std::string_view Folder(std::string_view path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string_view{} : path.substr(0, slash);
+}
 }  // namespace
+
+std::vector<std::string> DataFolders(std::string_view xdgDataHome, std::string_view home,
+                                     std::string_view programPath) {
+    std::vector<std::string> folders;
+    if (!xdgDataHome.empty() && xdgDataHome[0] == '/')
+        folders.push_back(std::string(xdgDataHome) + "/rilocomm");
+    else if (!home.empty() && home[0] == '/')
+        folders.push_back(std::string(home) + "/.local/share/rilocomm");
+    const std::string_view bin = Folder(programPath);
+    if (!bin.empty() && bin.substr(bin.rfind('/') + 1) == "bin")
+        folders.push_back(std::string(Folder(bin)) + "/share/rilocomm");
+    return folders;
+}
 
 Settings ReadSettings() {
     Settings s;
@@ -57,6 +84,7 @@ Settings ReadSettings() {
     }
     s.webCertificate = Env("RILO_WEB_CERT");
     s.webKey = Env("RILO_WEB_KEY");
+    s.dataFolders = DataFolders(Env("XDG_DATA_HOME"), Env("HOME"), ProgramPath());
     return s;
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace host {
@@ -25,9 +26,16 @@ struct Settings {
     std::string captureFile;  // RILO_CAPTURE: the file the host's bytes are appended to from the start
     std::string view;  // RILO_VIEW: empty for the user's terminal; `web`, `web:PORT`, `web:ADDR:PORT` for a browser
     std::string webCertificate, webKey;  // RILO_WEB_CERT, RILO_WEB_KEY: PEM files, for a web view over TLS
+    std::vector<std::string> dataFolders;  // where an installed terminal's board files are, after PATH
     std::vector<std::string> refused;  // settings not taken, and why: told on standard error at start
 };
 
 Settings ReadSettings();
+
+// The folders an installed terminal's files are looked for in: $XDG_DATA_HOME/rilocomm (where
+// unset or not absolute, ~/.local/share/rilocomm), then share/rilocomm beside the bin folder
+// that holds the program itself, so that a tree installed under any prefix, or moved, finds its own.
+std::vector<std::string> DataFolders(std::string_view xdgDataHome, std::string_view home,
+                                     std::string_view programPath);
 
 }  // namespace host

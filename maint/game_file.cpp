@@ -34,7 +34,8 @@ void ReadPlayer(TextIn& in, PlayerState& p) {
     for (auto& v : p.tail) v = ReadInteger(in);
 }
 
-void WritePlayer(TextOut& out, const PlayerState& p) {
+void WritePlayer(TextOut& out, const GameState& game, int player) {
+    const PlayerState& p = game.players[player];
     WriteLine(out, p.name);
     WriteLine(out, p.tag);
     WriteIntegerLine(out, p.carried3);
@@ -47,7 +48,7 @@ void WritePlayer(TextOut& out, const PlayerState& p) {
     WriteIntegerLine(out, p.outFlag);
     WriteIntegerLine(out, p.carried12);
     for (int k = 1; k <= p.holdingCount; ++k) {
-        if (HoldingIsDamaged(p.holdings[k])) StopForDamagedHolding();
+        if (HoldingIsDamaged(p.holdings[k])) StopForDamagedHolding(out.name, game, player, k);
         WriteIntegerLine(out, p.holdings[k]);
     }
     for (int k = 0; k <= 40; ++k)
@@ -68,10 +69,27 @@ std::string HoldingText(int32_t holding) { return std::to_string(holding); }
 
 bool HoldingIsDamaged(int32_t holding) { return holding < 100000000 && holding > -10000000; }
 
-void StopForDamagedHolding() {
+bool FindDamagedHolding(const GameState& game, int& player, int& holding) {
+    for (player = 1; player <= game.playerCount; ++player)
+        for (holding = 1; holding <= game.players[player].holdingCount; ++holding)
+            if (HoldingIsDamaged(game.players[player].holdings[holding])) return true;
+    return false;
+}
+
+void TellDamagedHolding(std::string_view file, const GameState& game, int player, int holding) {
+    const PlayerState& p = game.players[player];
+    pc::StdErrWrite("rilomain: " + pc::Printable(file) + ", player " + std::to_string(player) + " (" +
+                    pc::Printable(p.name) + "), holding " + std::to_string(holding) + ": '" +
+                    HoldingText(p.holdings[holding]) +
+                    "' is damaged (a holding has at least 9 characters); the night stopped there, nothing of "
+                    "this game was changed: mend the game file and run rilomain again\n");
+}
+
+void StopForDamagedHolding(std::string_view file, const GameState& game, int player, int holding) {
     screen::console::ClearWindow();
     for (std::string_view line : ContactNotice) screen::console::ConsoleWriteLine(line);
-    pc::Terminate(0);
+    TellDamagedHolding(file, game, player, holding);
+    pc::Terminate(DamagedHoldingStop);
 }
 
 void ReadGame(TextIn& in, GameState& game) {
@@ -91,7 +109,7 @@ void WriteGame(TextOut& out, const GameState& game) {
     for (auto v : game.carried4) WriteIntegerLine(out, v);
     WriteIntegerLine(out, game.endDay);
     for (auto v : game.carried9) WriteIntegerLine(out, v);
-    for (int i = 1; i <= game.playerCount; ++i) WritePlayer(out, game.players[i]);
+    for (int i = 1; i <= game.playerCount; ++i) WritePlayer(out, game, i);
 }
 
 }  // namespace maint

@@ -60,13 +60,22 @@ std::string GameLogName(int number);
 // 26 is a range error (201) at its line, before anything of the game has been acted on.
 void ReadGame(TextIn& in, GameState& game);
 
+// The exit status after the ContactNotice (EX_DATAERR): cron must see that the night stopped.
+inline constexpr int DamagedHoldingStop = 65;
+
 // Writes the game in the order and line kinds ReadGame reads. A holding whose decimal text is
-// shorter than 9 characters stops the run: the screen is cleared, the ContactNotice shown, and
-// the program ends with status 0 (a rewrite in progress is abandoned, its file left as it was).
+// shorter than 9 characters stops the run: see StopForDamagedHolding (a rewrite in progress is
+// abandoned, its file left as it was).
 void WriteGame(TextOut& out, const GameState& game);
 
 std::string HoldingText(int32_t holding);
 bool HoldingIsDamaged(int32_t holding);
-[[noreturn]] void StopForDamagedHolding();
+// The first damaged holding of the game: true with its player and place in his list.
+bool FindDamagedHolding(const GameState& game, int& player, int& holding);
+// On standard error: the game file, the player and the holding's text, for the operator to mend.
+void TellDamagedHolding(std::string_view file, const GameState& game, int player, int holding);
+// The screen cleared and the ContactNotice shown; on standard error the game file, the player
+// and the holding's text, for the operator to mend; the program ends with DamagedHoldingStop.
+[[noreturn]] void StopForDamagedHolding(std::string_view file, const GameState& game, int player, int holding);
 
 }  // namespace maint

@@ -67,6 +67,8 @@ void Summarize() {
             " without, " + Count(static_cast<int>(RecordsWritten.size()), "score record", "score records") + " written";
     if (LeftoversRemoved() > 0)
         line += ", " + Count(LeftoversRemoved(), "file", "files") + " left by a stopped run deleted";
+    if (CutShortGames() > 0)
+        line += ", " + Count(CutShortGames(), "game file that ends early", "game files that end early") + " left alone";
     line += Done ? ".\n" : "; the run stopped before its end: run it again once the cause is put right.\n";
     if (TodayIsDayZero()) line += "rilomain: " + DayZeroNote() + "\n";
     pc::StdErrWrite(line);
@@ -90,11 +92,12 @@ void TellControlFile() {
     if (TodayIsDayZero()) Say(DayZeroNote());
 }
 
-void TellStoppedEnding(int game, const ScorePlan& results) {
+void TellStoppedEnding(int game, const ScorePlan& results, bool deletesGame) {
     FinishedStopped = true;
+    const std::string files = GameFileName(game) + " and " + GameLogName(game);
     Say("A stopped run left the ending of game " + std::to_string(game) + " unfinished; it would be finished first" +
-        (results.records.empty() ? ": " : ": its records written, the hall of fame rewritten, ") + GameFileName(game) +
-        " and " + GameLogName(game) + " deleted.");
+        (results.records.empty() ? ": " : ": its records written, the hall of fame rewritten, ") +
+        (deletesGame ? files + " deleted." : files + " left as they are (a new game has taken its number)."));
     TellRecords(results, {});
 }
 
@@ -135,6 +138,24 @@ void TellDamaged(int game) {
     Say("Game " + std::to_string(game) +
         " holds a damaged holding: the run would stop there with the notice to "
         "contact the game's author, and go no further.");
+}
+
+void TellCutShort(int game, int endedAt) {
+    const std::string file = GameFileName(game);
+    pc::StdErrWrite("rilomain: " + file + " ends early, at line " + std::to_string(endedAt) +
+                    ", before the game's last line: it is left as it is (not rewritten, ended or deleted, no "
+                    "result counted); put back a whole copy of it, or move it aside\n");
+    Say("Game " + std::to_string(game) + ": " + file + " ends early, at line " + std::to_string(endedAt) +
+        ": it would be left as it is.");
+}
+
+void TellNotADate(int game, int player, std::string_view name, std::string_view what, std::string_view date,
+                  int16_t age) {
+    std::string whose = GameFileName(game);
+    if (player > 0) whose += ", player " + std::to_string(player) + " (" + pc::Printable(name) + ")";
+    pc::StdErrWrite("rilomain: " + whose + ": " + std::string(what) + " '" + pc::Printable(date) +
+                    "' is not MM/DD/YY; the game's calendar reads it as day " + std::to_string(DayNumber(date)) +
+                    ", " + Count(age, "day", "days") + " ago\n");
 }
 
 void TellNightDone() {

@@ -46,6 +46,20 @@ std::string_view Characters(const std::string& text, size_t from, size_t count) 
 bool Dry = false;
 std::set<int> GoneGames;  // dry run: the games the night has ended so far
 ScorePlan NightPlan;  // dry run: score.dat as the night so far would leave it
+std::set<int> CutShort;  // game files that end before their last line, left alone
+
+// A game file that the reader found cut short (a crash of the game, a full disk, a bad copy):
+// reading on would take what is missing for zeros and empty names and destroy the game's real
+// results, so it is left as it is. Told once a night; true when `in` ran out.
+bool LeftCutShort(int number, const TextIn& in) {
+    if (!in.ranOut) return false;
+    if (CutShort.insert(number).second) TellCutShort(number, in.endedAt);
+    return true;
+}
+
+void CheckDate(int number, int player, const std::string& name, std::string_view what, const std::string& date) {
+    if (!IsDateText(date)) TellNotADate(number, player, name, what, date, Age(date));
+}
 
 // Puts out every player whose last turn is too old (pass 2).
 void RetireIdle(int number, GameState& game, bool tell) {
@@ -71,7 +85,7 @@ bool ReadMaintainedGame(int number, GameState& game, bool afterRetiring) {
     if (err) pc::RunError(err, GameFileName(number));
     ReadGame(in, game);
     CloseText(in);
-    if (game.holdFlag == 'Y') return false;
+    if (LeftCutShort(number, in) || game.holdFlag == 'Y') return false;
     if (Dry && afterRetiring) RetireIdle(number, game, false);
     return true;
 }
@@ -84,7 +98,7 @@ void DeleteGame(int number) {
 // Ends a game as one step: each player's result from his outFlag (none when `withResult` is
 // false), both hall-of-fame files, the game and its log deleted.
 void EndTheGame(int number, const GameState& game, bool overdue, bool withResult) {
-    GameEnding ending{number, {}};
+    GameEnding ending{number, {}, {}};
     ScorePlan& plan = Dry ? NightPlan : ending.results;
     std::vector<int> records;
     if (withResult)
@@ -95,6 +109,7 @@ void EndTheGame(int number, const GameState& game, bool overdue, bool withResult
         TellEnded(number, game, overdue, plan, records);
         return;
     }
+    ending.file = FingerprintGame(number);
     WriteJournal(ending);
     TellEnded(number, game, overdue, plan, records);
     FinishEnding(ending);
@@ -126,6 +141,15 @@ void StartNight(bool dryRun) {
     Dry = dryRun;
     GoneGames.clear();
     NightPlan = {};
+    CutShort.clear();
+}
+
+int CutShortGames() { return static_cast<int>(CutShort.size()); }
+
+bool IsDateText(std::string_view date) {
+    auto digit = [&date](size_t i) { return date[i] >= '0' && date[i] <= '9'; };
+    return date.size() == 8 && digit(0) && digit(1) && !digit(2) && digit(3) && digit(4) && !digit(5) && digit(6) &&
+           digit(7);
 }
 
 bool ReadControlFile() {
@@ -157,13 +181,15 @@ std::string OwnFileAt(std::string_view path) {
 void FinishStoppedEnding() {
     GameEnding stopped;
     if (!ReadJournal(stopped)) return;
-    TellStoppedEnding(stopped.game, stopped.results);
     if (!Dry) {
+        TellStoppedEnding(stopped.game, stopped.results, true);
         FinishEnding(stopped);
         return;
     }
+    const bool itsGame = EndsTheGameThere(stopped);
+    TellStoppedEnding(stopped.game, stopped.results, itsGame);
     NightPlan = stopped.results;
-    GoneGames.insert(stopped.game);
+    if (itsGame) GoneGames.insert(stopped.game);
 }
 
 int16_t Age(std::string_view date) { return static_cast<int16_t>(DayNumber(TodayText()) - DayNumber(date)); }
@@ -180,6 +206,8 @@ void ExpireWaitingGames() {
         ReadText(in, 255);
         const std::string waitingSince = ReadText(in, 255);
         CloseText(in);
+        if (LeftCutShort(n, in)) continue;
+        CheckDate(n, 0, {}, "the date it waits from", waitingSince);
         const int16_t age = Age(waitingSince);
         if (age <= ExpiryDays) continue;
         if (!Dry) DeleteGame(n);
@@ -192,16 +220,17 @@ void RetireIdlePlayers() {
     static TextOut out;
     for (int n = 1; n <= LastGame; ++n) {
         if (!ReadMaintainedGame(n, game, false)) continue;
+        for (int i = 1; i <= game.playerCount; ++i)
+            CheckDate(n, i, game.players[i].name, "the last turn", game.players[i].lastTurn);
         RetireIdle(n, game, true);
         // Every holding is checked before the new file is begun, so a damaged one never
         // leaves anything behind; WriteGame checks again as it writes.
-        for (int i = 1; i <= game.playerCount; ++i)
-            for (int k = 1; k <= game.players[i].holdingCount; ++k)
-                if (HoldingIsDamaged(game.players[i].holdings[k])) {
-                    if (!Dry) StopForDamagedHolding();
-                    TellDamaged(n);
-                    pc::Terminate(0);
-                }
+        if (int player = 0, holding = 0; FindDamagedHolding(game, player, holding)) {
+            if (!Dry) StopForDamagedHolding(GameFileName(n), game, player, holding);
+            TellDamaged(n);
+            TellDamagedHolding(GameFileName(n), game, player, holding);
+            pc::Terminate(DamagedHoldingStop);
+        }
         if (!Dry) {
             BeginRewrite(out, GameFileName(n));
             WriteGame(out, game);

@@ -14,6 +14,10 @@ inline constexpr int LastGame = 99;
 // The exit status when a hall-of-fame path names one of the game's own files: apart from every
 // run-time error number, and the configuration error of sysexits.h.
 inline constexpr int HallPathRefused = 78;
+// The exit status when there is no control file (EX_NOINPUT): cron must see the night did not run.
+inline constexpr int ControlFileMissing = 66;
+// The exit status after a night that left game files alone because they end early (EX_IOERR).
+inline constexpr int GameFilesCutShort = 74;
 
 // From the control file: a waiting game, or a player's last turn, older than this many days
 // has expired.
@@ -30,6 +34,13 @@ bool ReadControlFile();
 
 // Finishes the ending of a game that a stopped run left in the journal.
 void FinishStoppedEnding();
+
+// How many game files the night has left alone because they end before their last line.
+int CutShortGames();
+
+// True when `date` has the form the game writes: two digits, a separator, two digits, a
+// separator, two digits. Any other text still counts by the calendar's fixed positions.
+bool IsDateText(std::string_view date);
 
 void ExpireWaitingGames();  // pass 1
 void RetireIdlePlayers();  // pass 2

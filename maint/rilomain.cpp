@@ -1,6 +1,7 @@
 #include "maint/rilomain.h"
 
 #include "maint/file_rewrite.h"
+#include "maint/night_lock.h"
 #include "maint/night_report.h"
 #include "maint/nightly_run.h"
 #include "pc/program.h"
@@ -10,10 +11,11 @@ namespace maint {
 
 void Main(const NightOptions& options) {
     screen::console::StartConsole();
+    TakeNightLock(options.lockWait, options.dryRun);
     StartRewrites();
     StartNight(options.dryRun);
     StartReport(options.dryRun ? Telling::DryRun : options.verbose ? Telling::Summary : Telling::Nothing);
-    if (!ReadControlFile()) pc::Terminate(0);
+    if (!ReadControlFile()) pc::Terminate(ControlFileMissing);
     TellControlFile();
     FinishStoppedEnding();
     ExpireWaitingGames();
@@ -21,7 +23,7 @@ void Main(const NightOptions& options) {
     EndDesertedGames();
     EndOverdueGames();
     TellNightDone();
-    pc::Terminate(0);
+    pc::Terminate(CutShortGames() > 0 ? GameFilesCutShort : 0);
 }
 
 }  // namespace maint

@@ -13,6 +13,7 @@ constexpr char kCtrlZ = 26;
 bool Fill(TextIn& in) {
     if (in.pos < in.length) return true;
     if (in.atEnd) return false;
+    if (in.length > 0) in.lastByte = in.buffer[in.length - 1];
     uint32_t got = 0;
     if (const int err = pc::dos::Read(in.handle, in.buffer.data(), in.buffer.size(), got)) pc::RunError(err, in.name);
     in.length = got;
@@ -38,6 +39,14 @@ void SkipRestOfLine(TextIn& in) {
     TakeLineEnd(in);
 }
 
+// A read found the end of the file where a field should be: note the file's last line.
+void RanOut(TextIn& in) {
+    if (in.ranOut) return;
+    in.ranOut = true;
+    const char before = in.pos > 0 ? in.buffer[in.pos - 1] : in.lastByte;
+    in.endedAt = before == '\n' ? in.line - 1 : in.line;
+}
+
 std::string Place(const TextIn& in, int line) { return in.name + " line " + std::to_string(line); }
 
 }  // namespace
@@ -48,6 +57,9 @@ int OpenText(TextIn& in, std::string_view name) {
     in.atEnd = false;
     in.line = 1;
     in.integerLine = 0;
+    in.ranOut = false;
+    in.endedAt = 0;
+    in.lastByte = '\n';
     return pc::dos::Open(name, pc::dos::Access::Read, in.handle);
 }
 
@@ -76,7 +88,10 @@ int16_t ReadInteger(TextIn& in) {
             ++in.pos;
         c = Peek(in);
     }
-    if (c < 0) return 0;
+    if (c < 0) {
+        RanOut(in);
+        return 0;
+    }
     const int line = in.integerLine = in.line;
     // An optional sign and digits; the value saturates, so any number too large is caught.
     bool negative = false, sign = false, number = true;
@@ -105,6 +120,7 @@ std::string ReadText(TextIn& in, size_t maxLength) {
     std::string text;
     size_t length = 0;
     int last = -1;
+    if (Peek(in) < 0) RanOut(in);
     for (int c = Peek(in); c >= 0 && !AtLineEnd(c); c = Peek(in)) {
         if (text.size() < maxLength) text += static_cast<char>(c);
         ++length;
@@ -118,7 +134,10 @@ std::string ReadText(TextIn& in, size_t maxLength) {
 
 char ReadChar(TextIn& in) {
     const int c = Peek(in);
-    if (c < 0) return kCtrlZ;
+    if (c < 0) {
+        RanOut(in);
+        return kCtrlZ;
+    }
     if (AtLineEnd(c)) {
         TakeLineEnd(in);
         return '\r';  // an empty line; a CR LF line end reads CR as its first character too

@@ -19,6 +19,11 @@ struct TextIn {
     bool atEnd = false;  // the file holds nothing past `length`
     int line = 1;  // the line the next character belongs to
     int integerLine = 0;  // the line the last integer read stood on
+    // Set when a read found nothing left where a field should be: the file ended before it, at
+    // its line `endedAt` (a last line without its line end counts as a line).
+    bool ranOut = false;
+    int endedAt = 0;
+    char lastByte = '\n';  // the last byte of the buffer before the one now held
 };
 
 // Opens `name` for reading; the DOS error code, 0 on success (then `in` is ready at line 1).
@@ -26,7 +31,7 @@ int OpenText(TextIn& in, std::string_view name);
 void CloseText(TextIn& in);
 
 // Skips codes 0 to 32 (line ends too), reads the run up to the next such code, drops the
-// rest of that line. A missing integer at the end of the file reads 0.
+// rest of that line. A missing integer at the end of the file reads 0 (and sets endedAt).
 int16_t ReadInteger(TextIn& in);
 // The line up to its end, cut to `maxLength`; empty past the end of the file.
 std::string ReadText(TextIn& in, size_t maxLength);

@@ -209,6 +209,24 @@ std::string Found(const std::string& file) {
 }
 }  // namespace
 
+namespace {
+std::vector<std::string> dataFolders;
+
+std::vector<std::string> SplitDirList(std::string_view dirList) {
+    std::vector<std::string> dirs;
+    size_t start = 0;
+    while (start <= dirList.size()) {
+        size_t end = dirList.find(':', start);
+        if (end == std::string_view::npos) end = dirList.size();
+        if (end > start) dirs.emplace_back(dirList.substr(start, end - start));
+        start = end + 1;
+    }
+    return dirs;
+}
+}  // namespace
+
+void SetDataFolders(std::vector<std::string> folders) { dataFolders = std::move(folders); }
+
 std::string FSearch(std::string_view name, std::string_view dirList) {
     ForgetMissedSearch();
     if (name.empty()) return {};
@@ -216,18 +234,12 @@ std::string FSearch(std::string_view name, std::string_view dirList) {
     if (IsPlainFile(given)) return Found(given);
     MissedSearch missed{given, {CurrentFolder()}};
     if (given.find('/') == std::string::npos) {  // a name with a directory is looked up only there
-        size_t start = 0;
-        while (start <= dirList.size()) {
-            size_t end = dirList.find(':', start);
-            if (end == std::string_view::npos) end = dirList.size();
-            std::string dir(dirList.substr(start, end - start));
-            if (!dir.empty()) {
-                missed.folders.push_back(dir);
-                if (dir.back() != '/') dir += '/';
-                const std::string candidate = dir + given;
-                if (IsPlainFile(candidate)) return Found(candidate);
-            }
-            start = end + 1;
+        std::vector<std::string> dirs = SplitDirList(dirList);
+        dirs.insert(dirs.end(), dataFolders.begin(), dataFolders.end());
+        for (const std::string& dir : dirs) {
+            missed.folders.push_back(dir);
+            const std::string candidate = dir + (dir.back() == '/' ? "" : "/") + given;
+            if (IsPlainFile(candidate)) return Found(candidate);
         }
     }
     missedSearch = std::move(missed);

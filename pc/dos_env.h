@@ -22,8 +22,11 @@ void PutEnv(std::string_view name, std::string_view value);
 void UnsetEnv(std::string_view name);
 
 // The first `name` that exists as a file (not a directory) in the current directory, then in each
-// directory of `dirList` in order (the host's ':' separator); "" when there is none.
+// directory of `dirList` in order (the host's ':' separator), then in the data folders; "" when
+// there is none.
 std::string FSearch(std::string_view name, std::string_view dirList);
+// The folders an installed program keeps its files in, searched after `dirList` (the host's to say).
+void SetDataFolders(std::vector<std::string> folders);
 // The last FSearch that found nothing: the name and the folders it looked in, in order (the
 // current folder first, as a full path). Cleared when a search finds its file, and at power-on.
 struct MissedSearch {

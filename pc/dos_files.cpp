@@ -24,6 +24,7 @@ namespace pc::dos {
 namespace {
 
 std::set<int> openHandles;
+std::set<int> writingHandles;  // those open for writing
 
 enum class Op { Open, Read, Write };
 
@@ -121,10 +122,11 @@ bool LooksFresh(const std::string& entry) {
            IsFreshName(entry, entry.substr(0, n - kRandomCharacters));
 }
 
-int Changing() { return changeHook ? changeHook() : 0; }
+int Changing(Change change) { return changeHook ? changeHook(change) : 0; }
 
-int Track(int fd, Handle& handle) {
+int Track(int fd, Handle& handle, bool writing = true) {
     openHandles.insert(fd);
+    if (writing) writingHandles.insert(fd);
     handle = fd;
     return 0;
 }
@@ -192,12 +194,12 @@ int Open(std::string_view name, Access access, Handle& handle) {
         ::close(fd);
         return runerror::kAccessDenied;
     }
-    return Track(fd, handle);
+    return Track(fd, handle, access != Access::Read);
 }
 
 int Create(std::string_view name, Handle& handle) {
     handle = -1;
-    if (const int err = Changing()) return err;
+    if (const int err = Changing(Change::Create)) return err;
     const std::string path = HostPath(name);
     if (path.empty()) return runerror::kPathNotFound;
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -208,7 +210,7 @@ int Create(std::string_view name, Handle& handle) {
 int CreateBeside(std::string_view name, Handle& handle, std::string& newName) {
     handle = -1;
     newName.clear();
-    if (const int err = Changing()) return err;
+    if (const int err = Changing(Change::Create)) return err;
     const std::string target = TargetPath(name);
     if (target.empty()) return runerror::kPathNotFound;
     std::string dir, base;
@@ -247,7 +249,7 @@ int Read(Handle handle, void* buffer, uint32_t count, uint32_t& got) {
 
 int Write(Handle handle, const void* data, uint32_t count) {
     if (!openHandles.contains(handle)) return runerror::kInvalidHandle;
-    if (const int err = Changing()) return err;
+    if (const int err = Changing(Change::Write)) return err;
     const auto* p = static_cast<const char*>(data);
     uint32_t done = 0;
     while (done < count) {
@@ -278,20 +280,21 @@ int FileSize(Handle handle, uint32_t& size) {
 
 int Commit(Handle handle) {
     if (!openHandles.contains(handle)) return runerror::kInvalidHandle;
-    if (const int err = Changing()) return err;
+    if (const int err = Changing(Change::Commit)) return err;
     if (::fsync(handle) != 0 && errno != EINVAL && errno != EROFS) return DosError(errno, Op::Write);
     return 0;
 }
 
 int Close(Handle handle) {
     if (openHandles.erase(handle) == 0) return runerror::kInvalidHandle;
+    const bool written = writingHandles.erase(handle) > 0;
     // A failed close can be a delayed write error (NFS, a full disk): report it.
     if (::close(handle) != 0 && errno != EINTR) return DosError(errno, Op::Write);
-    return 0;
+    return written ? Changing(Change::Close) : 0;
 }
 
 int Delete(std::string_view name) {
-    if (const int err = Changing()) return err;
+    if (const int err = Changing(Change::Delete)) return err;
     const std::string path = HostPath(name);
     if (path.empty()) return runerror::kFileNotFound;
     struct stat st;
@@ -301,7 +304,7 @@ int Delete(std::string_view name) {
 }
 
 int Rename(std::string_view from, std::string_view to) {
-    if (const int err = Changing()) return err;
+    if (const int err = Changing(Change::Rename)) return err;
     const std::string source = HostPath(from);
     const std::string target = TargetPath(to);
     if (source.empty() || target.empty()) return runerror::kFileNotFound;
@@ -330,7 +333,7 @@ int RemoveLeftoversBeside(std::string_view name) {
         if (!IsFreshName(entry, prefix)) return false;
         const std::string path = dir + "/" + entry;
         struct stat st;
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || Changing() != 0) return false;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || Changing(Change::Delete) != 0) return false;
         if (::unlink(path.c_str()) != 0) return false;
         ++removed;
         return true;
@@ -407,6 +410,7 @@ Date GetDate() {
 void ResetFiles() {
     for (int fd : openHandles) ::close(fd);
     openHandles.clear();
+    writingHandles.clear();
     freshLooking.clear();
 }
 

@@ -41,9 +41,11 @@ int FirstSameFile(std::string_view name, const std::vector<std::string>& others)
 // The current directory, as a full path.
 std::string CurrentDirectory();
 
-// Tests: called before every call that changes a file (create, write, flush, rename, delete);
-// a non-zero answer fails that call with this error code. Unset in a real run.
-using ChangeHook = int (*)();
+// Tests: called before every call that changes a file (create, write, flush, rename, delete)
+// and at the close of a file opened for writing (after it, as a delayed write error would be
+// told); a non-zero answer fails that call with this error code. Unset in a real run.
+enum class Change { Create, Write, Commit, Close, Rename, Delete };
+using ChangeHook = int (*)(Change change);
 void SetChangeHook(ChangeHook hook);
 
 // The host path a DOS name resolves to (as given, else a case-insensitive match in its directory).

@@ -17,10 +17,7 @@ if [[ ! -t 0 || ! -t 1 ]]; then
   echo "demo: run it in a terminal (80x25 or larger)" >&2
   exit 1
 fi
-# The terminal finds its board file in the folder it runs in, as on the player's PC.
-play=$(mktemp -d "${TMPDIR:-/tmp}/zandervale-demo.XXXXXX")
-trap 'rm -rf "$play"' EXIT
-cp "$boards/BOARD.CLR" "$boards/BOARD.MON" "$play/"
-cd "$play"
-RILO_COM1="exec:$(printf '%q' "$demohost")" "$terminal" 1 57600 || status=$?
+# It runs in the folder the user started from, so that an Alt-C capture (or RILO_CAPTURE's
+# relative path) lands there; it finds our board files along PATH, after any of the user's own.
+PATH="$boards:$PATH" RILO_COM1="exec:$(printf '%q' "$demohost")" "$terminal" 1 57600 || status=$?
 exit "${status:-0}"

@@ -3,7 +3,10 @@
 every game ends and is counted) against a score file of R records, and prints how the time grows
 with games and with records, the CPU time of the heavy night (99 games, 10,000 records; the
 target is 0.3 s) and the wall time its flushes to the disk add (the same night with fsync made a
-no-op by a preloaded shim).  Usage: run.py RILOMAIN"""
+no-op by a preloaded shim), and what the lock on the folder adds to it (the run's open, flock
+and close of rilomain.lck, timed by themselves; the target is under a millisecond).
+Usage: run.py RILOMAIN"""
+import fcntl
 import os
 import resource
 import shutil
@@ -63,7 +66,8 @@ def time_night(rilomain, games, records, repeats=3, where=None, preload=None):
             times.append(time.perf_counter() - start)
             after = resource.getrusage(resource.RUSAGE_CHILDREN)
             cpus.append(after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime)
-            if run.returncode != 0 or any(name.startswith("rilo") and name != "rilomain.ctl" for name in os.listdir(work)):
+            if run.returncode != 0 or any(name.startswith("rilo") and name not in ("rilomain.ctl", "rilomain.lck")
+                                         for name in os.listdir(work)):
                 sys.exit(f"rilomain did not end every game (status {run.returncode})")
             shutil.rmtree(work)
     return statistics.median(times), statistics.median(cpus)
@@ -74,6 +78,21 @@ def table(rilomain, where):
     for games, records in ((25, 10000), (50, 10000), (99, 10000), (99, 1000), (99, 5000), (99, 20000)):
         t, cpu = time_night(rilomain, games, records, where=where)
         print(f"{games:5d}  {records:7d}  {t * 1000:10.1f} {cpu * 1000:10.1f}")
+
+
+def lock_cost(where=None, rounds=2000):
+    """The median time of what the run does for its lock: open (creating) rilomain.lck, an
+    exclusive flock that nothing contends, and the close that drops it."""
+    times = []
+    with tempfile.TemporaryDirectory(dir=where) as tmp:
+        lock = os.path.join(tmp, "rilomain.lck")
+        for _ in range(rounds):
+            start = time.perf_counter()
+            fd = os.open(lock, os.O_RDWR | os.O_CREAT | os.O_CLOEXEC, 0o666)
+            fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            os.close(fd)
+            times.append(time.perf_counter() - start)
+    return statistics.median(times)
 
 
 def main():
@@ -96,6 +115,9 @@ def main():
               f"on the disk, with the kernel's work for the files: {disk_cpu:.3f} s")
     else:
         print(f"its CPU time: {disk_cpu:.3f} s {'(within 0.3 s)' if disk_cpu <= 0.3 else '(OVER 0.3 s)'}")
+    cost = lock_cost()
+    print(f"the lock on the folder adds {cost * 1e6:.1f} us to the night ({full * 1000:.1f} ms with it): "
+          f"{'within' if cost < 0.001 else 'OVER'} a millisecond")
     with tempfile.TemporaryDirectory() as tmp:
         shim = no_flush_shim(tmp)
         if shim is None:

@@ -79,6 +79,8 @@ TEST(Lines, UnreachableLinesLeaveNothingAndSayWhy) {
         {"/dev/rilo-no-such-device", "No such file"},
         {"serial:/dev/null", "not a serial device"},
         {"fax:5551212", "is not a line"},
+        {"/run/modem", "'/run/modem' is not a line (use "},
+        {"/run/modem", "; 'serial:/run/modem' names a serial device there"},
         {"modem:listen=abc", "modem:listen=abc: expected listen=PORT or listen=ADDR:PORT"},
         {"modem:book,listen=" + std::to_string(busy.Port()), "Address already in use"},
     };

@@ -83,6 +83,46 @@ TEST(DosFiles, ANewFileBesideTakesThePermissionsAndReplacesWhole) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 2);
 }
 
+// A file made fresh (no old one to copy from) gets what the umask leaves of 0666, as any file the
+// operator's tools make would, not the 0600 of a temporary file.
+TEST(DosFiles, AFreshFileBesideTakesTheUmask) {
+    TestDir dir;
+    for (const mode_t mask : {mode_t{002}, mode_t{022}, mode_t{077}}) {
+        const mode_t old = ::umask(mask);
+        Handle h;
+        std::string fresh;
+        ASSERT_EQ(CreateBeside("hall.txt", h, fresh), 0);
+        ::umask(old);
+        EXPECT_EQ(Close(h), 0);
+        ASSERT_EQ(Rename(fresh, "hall.txt"), 0);
+        struct stat st;
+        ASSERT_EQ(::stat("hall.txt", &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << std::oct << mask;
+        std::filesystem::remove("hall.txt");
+    }
+}
+
+// A relative link is read from the folder it stands in, not from the current one.
+TEST(DosFiles, ARelativeLinkInAnotherFolderIsFollowedFromItsOwnFolder) {
+    TestDir dir;
+    std::filesystem::create_directories("www/halls");
+    std::filesystem::create_directory("halls");
+    Put("halls/fame.txt", "the wrong one");  // where the link would lead from the current folder
+    Put("www/halls/fame.txt", "old");
+    std::filesystem::create_symlink("halls/fame.txt", "www/hall.txt");
+    Handle h;
+    std::string fresh;
+    ASSERT_EQ(CreateBeside("www/hall.txt", h, fresh), 0);
+    EXPECT_EQ(std::filesystem::path(fresh).parent_path(), "www/halls");
+    ASSERT_EQ(Write(h, "new", 3), 0);
+    EXPECT_EQ(Close(h), 0);
+    ASSERT_EQ(Rename(fresh, "www/hall.txt"), 0);
+    EXPECT_EQ(Get("www/halls/fame.txt"), "new");
+    EXPECT_EQ(Get("halls/fame.txt"), "the wrong one");
+    EXPECT_TRUE(std::filesystem::is_symlink("www/hall.txt"));
+    EXPECT_EQ(FirstSameFile("www/hall.txt", {"halls/fame.txt", "www/halls/fame.txt"}), 1);
+}
+
 TEST(DosFiles, ARunErrorShowsAPathsUnprintableBytesEscaped) {
     const struct {
         std::string_view text, shown;

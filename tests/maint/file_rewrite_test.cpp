@@ -58,6 +58,20 @@ TEST(FileRewrite, TheNewContentTakesTheOldFilesPlaceAndNothingIsLeftBeside) {
     EXPECT_EQ(Entries("."), std::vector<std::string>{"hall.txt"});
 }
 
+// A close that fails (a delayed write error of NFS or a full disk): the old file stays, the new
+// one goes.
+TEST(FileRewrite, AFailedCloseKeepsTheOldFile) {
+    TestDir dir;
+    Put("hall.txt", "old\r\n");
+    pc::dos::SetChangeHook([](pc::dos::Change change) { return change == pc::dos::Change::Close ? 101 : 0; });
+    const Outcome o = Rewrite("hall.txt", "new");
+    pc::dos::SetChangeHook(nullptr);
+    EXPECT_EQ(o.status, 101);
+    EXPECT_EQ(o.err, "Runtime error 101 at hall.txt\n");
+    EXPECT_EQ(Get("hall.txt"), "old\r\n");
+    EXPECT_EQ(Entries("."), std::vector<std::string>{"hall.txt"});
+}
+
 // A target that is a non-empty directory: the rename fails for every user, root included.
 TEST(FileRewrite, AFailedRenameIsReportedAndTheNewFileIsTakenAway) {
     TestDir dir;

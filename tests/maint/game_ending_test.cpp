@@ -54,13 +54,14 @@ TEST(Journal, OneThatIsNotWholeIsAReadError) {
     const struct {
         const char* what;
         std::function<void(std::string&)> damage;
+        bool named;  // the game it names can still be read
     } cases[] = {
-        {"a byte of a record changed", [](std::string& j) { j[20] ^= 0x01; }},
-        {"the last byte cut off", [](std::string& j) { j.pop_back(); }},
-        {"a byte added", [](std::string& j) { j += 'x'; }},
-        {"the checksum changed", [](std::string& j) { j.back() ^= 0x40; }},
-        {"another tag", [](std::string& j) { j[0] = 'X'; }},
-        {"empty", [](std::string& j) { j.clear(); }},
+        {"a byte of a record changed", [](std::string& j) { j[20] ^= 0x01; }, true},
+        {"the last byte cut off", [](std::string& j) { j.pop_back(); }, true},
+        {"a byte added", [](std::string& j) { j += 'x'; }, true},
+        {"the checksum changed", [](std::string& j) { j.back() ^= 0x40; }, true},
+        {"another tag", [](std::string& j) { j[0] = 'X'; }, false},
+        {"empty", [](std::string& j) { j.clear(); }, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -73,7 +74,12 @@ TEST(Journal, OneThatIsNotWholeIsAReadError) {
         GameEnding back;
         std::string err;
         EXPECT_EQ(Read(back, err), 100);
-        EXPECT_EQ(err, "Runtime error 100 at rilomain.jnl\n");
+        const std::string_view told = err;
+        EXPECT_TRUE(told.starts_with("rilomain: rilomain.jnl is not whole or not rilomain's own")) << err;
+        EXPECT_NE(told.find(c.named ? "; it names game 7. " : "; no game can be read in it. "), std::string::npos) << err;
+        EXPECT_NE(told.find("Moving it aside (mv rilomain.jnl rilomain.jnl.bad) lets the nights go on"),
+                  std::string::npos);
+        EXPECT_TRUE(told.ends_with("\nRuntime error 100 at rilomain.jnl\n")) << err;
         EXPECT_EQ(Get(std::string(JournalFileName)), journal) << "nothing is changed";
     }
 }

@@ -142,8 +142,9 @@ TEST(GameFile, RangeErrorsComeBeforeTheGameIsUsed) {
 TEST(GameFile, DamagedHoldingShowsTheNoticeAndLeavesTheFileAsItWas) {
     for (int32_t bad : {99999999, -9999999, 0}) {
         TestDir dir;
-        std::string shown;
+        std::string shown, told;
         pc::SetStdOutSink([&shown](std::string_view t) { shown += t; });
+        pc::SetStdErrSink([&told](std::string_view t) { told += t; });
         StartRewrites();
         uint8_t* screen = pc::video::Memory(pc::video::kColourSegment);
         screen[(10 * 80) * 2] = 'Z';  // what the console showed before
@@ -164,7 +165,9 @@ TEST(GameFile, DamagedHoldingShowsTheNoticeAndLeavesTheFileAsItWas) {
         } catch (const pc::ProgramExit& e) {
             status = e.code;
         }
-        EXPECT_EQ(status, 0);
+        EXPECT_EQ(status, DamagedHoldingStop);
+        EXPECT_EQ(told.substr(0, told.find(" is damaged")),
+                  "rilomain: rilo4, player 1 (" + game.players[1].name + "), holding 2: '" + std::to_string(bad) + "'");
         EXPECT_EQ(screen[(10 * 80) * 2], ' ') << "the notice comes on a cleared screen";
         EXPECT_EQ(screen[0], ContactNotice[0][0]);
         EXPECT_EQ(Get("rilo4"), data) << bad;
@@ -173,6 +176,7 @@ TEST(GameFile, DamagedHoldingShowsTheNoticeAndLeavesTheFileAsItWas) {
                              std::string(ContactNotice[2]) + "\r\n");
     }
     pc::SetStdOutSink(nullptr);
+    pc::SetStdErrSink(nullptr);
 }
 
 TEST(GameFile, NineCharacterHoldingsAreWhole) {

@@ -50,13 +50,20 @@ def score_record(name, won=0, lost=0):
     return bytes([len(raw)]) + raw + b"\0" * (61 - len(raw)) + bytes([lost, won])
 
 
-def journal(game, records=()):
-    """rilomain.jnl as rilomain writes it: a tag, the game, the record count, each record's number
-    (4 bytes, least significant first) and 64 bytes, then an FNV-1a checksum of what precedes."""
-    out = b"RILOJNL\x01" + bytes([game, len(records)])
+def fnv1a(data, h=2166136261):
+    for b in data:
+        h = ((h ^ b) * 16777619) & 0xFFFFFFFF
+    return h
+
+
+def journal(game, records=(), game_file=None):
+    """rilomain.jnl as rilomain writes it: a tag, the game, the record count, the game file's size
+    and FNV-1a hash (4 bytes each, least significant first), each record's number (4 bytes) and
+    64 bytes, then an FNV-1a checksum of what precedes. Without `game_file`, the first kind of
+    journal, which has no size and hash."""
+    out = (b"RILOJNL\x01" if game_file is None else b"RILOJNL\x02") + bytes([game, len(records)])
+    if game_file is not None:
+        out += len(game_file).to_bytes(4, "little") + fnv1a(game_file).to_bytes(4, "little")
     for number, record in records:
         out += number.to_bytes(4, "little") + record
-    checksum = 2166136261
-    for b in out:
-        checksum = ((checksum ^ b) * 16777619) & 0xFFFFFFFF
-    return out + checksum.to_bytes(4, "little")
+    return out + fnv1a(out).to_bytes(4, "little")

@@ -16,6 +16,9 @@ TODAY = "1993-07-15 12:00:00"  # 07/15/93, day 3117
 DAY_ZERO = ("Today (03/04/01) is in the year 2000 or later: the game's calendar reads MM/DD/YY as 19YY, so today "
             "is day 0 to it and no game or player can expire and no time limit can pass.")
 
+LOCK = "rilomain.lck"
+NOT_WRITABLE = ("rilomain: {dir}: this user has no write permission on the folder; rilomain creates, replaces and "
+                "deletes files there\n")
 TITLE = b"                Zandervale Hall of Fame          "
 RULE = b"                -----------------------          "
 
@@ -41,6 +44,17 @@ def hall_ansi(rows):
             + b"           Games Won      Games Lost" + CRLF + hall_rows(rows))
 
 
+def _usage():
+    """rilomain's usage text, read from its source: a string literal of lines each ending in \\n."""
+    import re
+    body = open(os.path.join(HERE, "..", "..", "apps", "rilomain.cpp")).read().split("kUsage =")[1]
+    body = body.split('\\n";')[0] + '\\n"'
+    return "".join(line.replace('\\"', '"') + "\n" for line in re.findall(r'^\s*"(.*)\\n"$', body, re.M))
+
+
+USAGE = _usage()
+
+
 def write_case(name, before, after, status=0, stdout="", stderr="", date=TODAY, modes=None, as_user=False,
                file_size_limit=None, then=None, after2=None, **extra):
     """extra: args (the command line), dirs (empty folders to make), links and hardlinks (made in
@@ -48,6 +62,13 @@ def write_case(name, before, after, status=0, stdout="", stderr="", date=TODAY, 
     workdir (the game directory's own name)."""
     root = os.path.join(HERE, "cases", name)
     shutil.rmtree(root, ignore_errors=True)
+    # A real run leaves its lock file (empty) in a folder it may write; a dry run makes none.
+    dry = any(a.startswith("-") and not a.startswith("--") and "n" in a or a == "--dry-run"
+              for a in extra.get("args", []))
+    if not as_user and not dry and not extra.pop("unlocked", False):
+        after = dict(after, **{LOCK: b""})
+        if after2 is not None:
+            after2 = dict(after2, **{LOCK: b""})
     sides = (("before", before), ("after", after)) + ((("after2", after2),) if after2 is not None else ())
     for side, files in sides:
         os.makedirs(os.path.join(root, side))
@@ -103,16 +124,23 @@ def night():
     # Alice wins game 6, Carl takes the free record; game 8: Bob (full count), Dora and the long
     # name appended, Alice found again.
     usernums = [1, 0, 2, 3, 0, 0, 1, 0, 0]
-    write_case("night", before, after, stdout="".join(f"usernum={n}\n" for n in usernums),
+    write_case("night", before, after, stdout="".join(f"usernum={n}\n" for n in usernums), stderr=NIGHT_DATES,
                modes={"rilo5": "0640", "hall.txt": "0604"})
     return before, after, "".join(f"usernum={n}\n" for n in usernums)
+
+
+# The night's two empty dates, told in every run.
+NIGHT_DATES = ("rilomain: rilo12: the date it waits from '' is not MM/DD/YY; the game's calendar reads it as day 0, "
+               "3117 days ago\n"
+               "rilomain: rilo7, player 2 (Ned): the last turn '' is not MM/DD/YY; the game's calendar reads it as "
+               "day 0, 3117 days ago\n")
 
 
 def small_cases():
     game = in_play([player("Ann"), player("Ben")])
     # The control file is gone: nothing is touched.
     write_case("missing-control-file", {"rilo1": waiting("01/01/90"), "rilo2": game},
-               {"rilo1": waiting("01/01/90"), "rilo2": game}, stdout="Rilomain.ctl is missing\n",
+               {"rilo1": waiting("01/01/90"), "rilo2": game}, status=66, stdout="Rilomain.ctl is missing\n",
                stderr="rilomain: no rilomain.ctl in {dir}; run rilomain in the game's directory\n")
 
     # A damaged holding stops the run; the game keeps its bytes, later games are not reached.
@@ -120,7 +148,9 @@ def small_cases():
     idle = in_play([player("Cy", last_turn="01/01/90"), player("Di")])
     files = {"rilomain.ctl": ctl(), "rilo1": game, "rilo2": damaged, "rilo3": idle}
     from game_notice import NOTICE  # noqa: E402
-    write_case("damaged-holding", files, dict(files), stdout="".join(l + "\n" for l in NOTICE))
+    write_case("damaged-holding", files, dict(files), status=65, stdout="".join(l + "\n" for l in NOTICE), stderr=(
+        "rilomain: rilo2, player 1 (Ann), holding 2: '99999999' is damaged (a holding has at least 9 characters); "
+        "the night stopped there, nothing of this game was changed: mend the game file and run rilomain again\n"))
 
     # A malformed integer line: a run-time error naming the file and line; nothing is lost.
     bad = in_play([player("Ann"), player("Ben", last_turn="01/01/90")]).replace(b"\r\n0\r\n", b"\r\n12x\r\n", 1)
@@ -144,7 +174,8 @@ def small_cases():
     files = {"rilomain.ctl": ctl(), "rilo1": waiting("07/14/93"), "rilo2": waiting("01/01/90"),
              "rilo3": waiting("01/01/90")}
     after = dict(files)
-    write_case("undeletable-game", files, after, status=5, stderr="Runtime error 5 at rilo2\n", as_user=True)
+    write_case("undeletable-game", files, after, status=5, stderr=NOT_WRITABLE + "Runtime error 5 at rilo2\n",
+               as_user=True)
 
     # After 1999 today's day number is 0: nothing expires, nothing is overdue. A game whose
     # players are all out goes without a result, so the hall of fame stays as it was.
@@ -169,7 +200,8 @@ def small_cases():
              "rilo2": in_play([player("Ann"), player("Ben", out=1)])}
     counted = score_record("Ann", won=2) + score_record("Ben", lost=3) + b"".join(regulars)
     after = dict(files, **{"score.dat": counted,
-                           "rilomain.jnl": journal(2, [(1, score_record("Ann", won=2)), (2, score_record("Ben", lost=3))])})
+                           "rilomain.jnl": journal(2, [(1, score_record("Ann", won=2)), (2, score_record("Ben", lost=3))],
+                                                   files["rilo2"])})
     rows = [("Ann", 2, 0), ("Ben", 0, 3)] + [(f"Regular {i:03d}", 1, 0) for i in range(200)]
     finished = {"rilomain.ctl": ctl(), "score.dat": counted, "hall.txt": hall_text(rows), "hall.ans": hall_ansi(rows)}
     summary = "rilomain: {dir} on 07/15/93: %s0 waiting games expired, 0 players put out, %s rewritten, %s ended with a "
@@ -207,29 +239,100 @@ def small_cases():
     write_case("hall-on-standard-output", files, after, stdout="usernum=0\nusernum=0\n" * 2 + shown)
 
     # A game file in a loose hand: padded, signed and blank-prefixed numbers, a long tag, an
-    # empty character line, LF line ends, and an early end. It comes back in the game's form.
-    lines = in_play([player("Ann", tag="ABCDEFGHIJK"), player("Ben")]).split(b"\r\n")
+    # empty character line, LF line ends, and no line end after the last line (still whole). It
+    # comes back in the game's form.
+    lines = in_play([player("Ann", tag="ABCDEFGHIJK"), player("Ben")]).split(b"\r\n")[:-1]
     loose = list(lines)
     loose[2] = b"   +2  players"   # line 3: playerCount
     loose[7] = b"\r\n\t0000"       # endDay after an empty line
     loose[10 + 12] = b"-0005 rest"
     char_at = 10 + 12 + 82          # Ann's first character line
     loose[char_at] = b""
-    cut = 10 + 218 + 150            # Ben's block ends early
-    messy = b"\n".join(loose[:cut]) + b"\n"
+    messy = b"\n".join(loose)
     fixed = list(lines)
     fixed[2] = b"2"
     fixed[10 + 1] = b"ABCDEFGH"
     fixed[10 + 12] = b"-5"
     fixed[char_at] = b"\r"
-    ben_start = 10 + 218
-    tail = []
-    for i in range(cut, len(lines) - 1):
-        rel = i - ben_start
-        tail.append(b"\x1a" if 12 + 82 <= rel < 12 + 164 else b"0")
-    fixed = fixed[:cut] + tail
     files = {"rilomain.ctl": ctl(expiry=30000), "rilo1": messy}
     write_case("loose-game-file", files, {"rilomain.ctl": ctl(expiry=30000), "rilo1": b"\r\n".join(fixed) + b"\r\n"})
+
+    # Game files cut short (a crash of the game, a full disk, a bad copy) are left as they are and
+    # named with the line where they end; the other games are handled, and the night ends with
+    # its own status. -n tells it too.
+    whole = in_play([player("Ann", holdings=[100000000, 100010001, 100020001]), player("Ben", out=1)])
+    lines = whole.split(b"\r\n")[:-1]
+    for label, cut, ended in (
+            ("after-the-header", b"\r\n".join(lines[:10]) + b"\r\n", 10),
+            ("inside-the-holdings", b"\r\n".join(lines[:10 + 13]) + b"\r\n", 23),
+            ("inside-the-last-tables", b"\r\n".join(lines[:-5]) + b"\r\n", len(lines) - 5),
+            ("last-line-missing", b"\r\n".join(lines[:-1]) + b"\r\n", len(lines) - 1),
+            ("waiting-of-one-line", waiting("07/14/93").split(b"\r\n")[0] + b"\r\n", 1),
+            ("waiting-of-two-lines", b"1\r\nWaiting for players", 2)):
+        files = {"rilomain.ctl": ctl(), "rilo3": cut, "rilo5": in_play([player("Ann"), player("Ben", out=1)]),
+                 "log5": b"log\r\n"}
+        rows = [("Ann", 1, 0), ("Ben", 0, 1)]
+        after = {"rilomain.ctl": ctl(), "rilo3": cut, "hall.txt": hall_text(rows), "hall.ans": hall_ansi(rows),
+                 "score.dat": score_record("Ann", won=1) + score_record("Ben", lost=1)}
+        told = (f"rilomain: rilo3 ends early, at line {ended}, before the game's last line: it is left as it is (not "
+                "rewritten, ended or deleted, no result counted); put back a whole copy of it, or move it aside\n")
+        # -v sums it up among the rest.
+        verbose = label.startswith("waiting")
+        summary = ("rilomain: {dir} on 07/15/93: 0 waiting games expired, 0 players put out, 1 game rewritten, 1 game "
+                   "ended with a result and 0 without, 2 score records written, 1 game file that ends early left "
+                   "alone.\n")
+        write_case(f"cut-short-{label}", files, after, status=74, stdout="usernum=0\nusernum=0\n" * 2,
+                   stderr=told + (summary if verbose else ""), args=["-v"] if verbose else [])
+        if label == "inside-the-holdings":
+            write_case("cut-short-told-by-dry-run", files, dict(files), status=74, args=["-n"], stderr=told,
+                       stdout="".join(line + "\n" for line in [
+                           "rilomain --dry-run in {dir}: what tonight's run would do. Nothing is changed.",
+                           "Today is 07/15/93, day 3117; a waiting game or a player's last turn expires after 10 days.",
+                           f"Game 3: rilo3 ends early, at line {ended}: it would be left as it is.",
+                           "Game 5 has one player left in: it would end. Winning: Ann; losing: Ben.",
+                           "  score.dat record 1, Ann: 1 won, 0 lost.",
+                           "  score.dat record 2, Ben: 0 won, 1 lost.",
+                           "In all: 0 waiting games expire, 0 players are put out, 1 game ends with a result and 0 "
+                           "without, 2 score records are updated."]))
+
+    # Dates that are not MM/DD/YY (a hand edit without leading zeros) count by the calendar's
+    # fixed positions, as day 0; every run names them, and -n shows what follows from them.
+    files = {"rilomain.ctl": ctl(), "rilo1": waiting("7/1/93"),
+             "rilo2": in_play([player("Ann", last_turn="7/14/93"), player("Ben"), player("Cy", last_turn="07-14-93")])}
+    after = {"rilomain.ctl": ctl(),
+             "rilo2": in_play([put_out(player("Ann", last_turn="7/14/93")), player("Ben"),
+                               player("Cy", last_turn="07-14-93")])}
+    told = ("rilomain: rilo1: the date it waits from '7/1/93' is not MM/DD/YY; the game's calendar reads it as day 0, "
+            "3117 days ago\n"
+            "rilomain: rilo2, player 1 (Ann): the last turn '7/14/93' is not MM/DD/YY; the game's calendar reads it "
+            "as day 0, 3117 days ago\n")
+    write_case("dates-not-mm-dd-yy", files, after, stderr=told)
+    write_case("dates-not-mm-dd-yy-dry-run", files, dict(files), args=["-nv"], stderr=told,
+               stdout="".join(line + "\n" for line in [
+                   "rilomain --dry-run in {dir}: what tonight's run would do. Nothing is changed.",
+                   "Today is 07/15/93, day 3117; a waiting game or a player's last turn expires after 10 days.",
+                   "Game 1 has waited for players since '7/1/93' (3117 days): it would be deleted.",
+                   "Game 2: Ann would be put out (last turn '7/14/93', 3117 days ago).",
+                   "In all: 1 waiting game expires, 1 player is put out, 0 games end with a result and 0 without, "
+                   "0 score records are updated."]))
+
+    # A command line it does not take is refused before anything is read: short options go
+    # together as getopt takes them, -w wants its seconds.
+    game = {"rilomain.ctl": ctl(), "rilo1": waiting("01/01/90")}
+    for label, args, told in (
+            ("unknown-option", ["-nx"], "unknown argument '-nx'"),
+            ("an-argument", ["-v", "/srv/bbs"], "unknown argument '/srv/bbs'"),
+            ("wait-without-seconds", ["-nw"], "-w wants a number of seconds after it, as in -w 60: '-nw'"),
+            ("wait-not-a-number", ["--wait=soon"], "-w wants a number of seconds, not 'soon'")):
+        write_case(f"refused-command-line-{label}", game, dict(game), status=2, args=args, as_user=False,
+                   stderr=f"rilomain: {told}; run it in the game's directory\n" + USAGE, unlocked=True)
+
+    # The year 2000 itself is day 0 to the calendar, and -v says so.
+    write_case("year-2000-told", {"rilomain.ctl": ctl(), "rilo1": waiting("01/01/90")},
+               {"rilomain.ctl": ctl(), "rilo1": waiting("01/01/90")}, date="2000-06-30 10:00:00", args=["-v"],
+               stderr="rilomain: {dir} on 06/30/00: 0 waiting games expired, 0 players put out, 0 games rewritten, "
+                      "0 games ended with a result and 0 without, 0 score records written.\nrilomain: " +
+                      DAY_ZERO.replace("03/04/01", "06/30/00") + "\n")
 
 
 def ending(first="Ann", second="Ben"):
@@ -263,9 +366,10 @@ def told_cases(night_before, night_after, night_stdout):
         "In all: 3 waiting games expire, 4 players are put out, 2 games end with a result and 1 without, "
         "5 score records are updated.",
     ]
-    write_case("dry-run", night_before, dict(night_before), args=["-n"], stdout="".join(l + "\n" for l in dry))
+    write_case("dry-run", night_before, dict(night_before), args=["-n"], stdout="".join(l + "\n" for l in dry),
+               stderr=NIGHT_DATES)
     # -v: the same night for real, summed up on standard error.
-    write_case("verbose", night_before, night_after, args=["-v"], stdout=night_stdout, stderr=(
+    write_case("verbose", night_before, night_after, args=["-v"], stdout=night_stdout, stderr=NIGHT_DATES + (
         "rilomain: {dir} on 07/15/93: 3 waiting games expired, 4 players put out, 5 games rewritten, 2 games ended "
         "with a result and 1 without, 5 score records written.\n"))
 
@@ -295,10 +399,56 @@ def told_cases(night_before, night_after, night_stdout):
         "  score.dat record 4, Cy: 1 won, 0 lost.",
         "In all: 0 waiting games expire, 0 players are put out, 1 game ends with a result and 0 without, "
         "3 score records are updated."]))
-    # A journal that does not read whole is not acted on.
-    files = {"rilomain.ctl": ctl(), "score.dat": score, "rilo4": ending(),
-             "rilomain.jnl": journal(4, [(1, score_record("Ann", won=2))])[:-1]}
-    write_case("damaged-journal", files, dict(files), status=100, stderr="Runtime error 100 at rilomain.jnl\n")
+    # A journal that does not read whole is not acted on; standard error says why, the game it
+    # names where that can be read, and the way on. One that cannot be opened stops the run too.
+    aside = "Nothing was changed. Moving it aside (mv rilomain.jnl rilomain.jnl.bad) lets the nights go on"
+    for label, jnl, told in (
+            ("damaged-journal", journal(4, [(1, score_record("Ann", won=2))], ending())[:-1],
+             "; it names game 4. " + aside + "; then check that game 4's results are in score.dat once"),
+            ("damaged-journal-first-kind", journal(4, [(1, score_record("Ann", won=2))])[:-1] + b"x",
+             "; it names game 4. " + aside + "; then check that game 4's results are in score.dat once"),
+            ("foreign-journal", b"nothing of ours\r\n", "; no game can be read in it. " + aside)):
+        files = {"rilomain.ctl": ctl(), "score.dat": score, "rilo4": ending(), "rilomain.jnl": jnl}
+        write_case(label, files, dict(files), status=100, stderr=(
+            "rilomain: rilomain.jnl is not whole or not rilomain's own (it fails its check: a copy, an edit, a disk "
+            "fault)" + told + "\nRuntime error 100 at rilomain.jnl\n"))
+    files = {"rilomain.ctl": ctl(), "score.dat": score, "rilo4": ending()}
+    write_case("unopenable-journal", files, dict(files), status=5, stderr="Runtime error 5 at rilomain.jnl\n",
+               dirs=["rilomain.jnl"])
+
+    # A stopped night had deleted game 4 and a new game took its number before the rerun: the
+    # journal's fingerprint tells them apart, so the new game and its log stay; the records and
+    # the hall of fame are finished.
+    new_game = in_play([player("New"), player("Game"), player("Idle", last_turn="07/01/93")])
+    new_game_after = in_play([player("New"), player("Game"), put_out(player("Idle", last_turn="07/01/93"))])
+    files = {"rilomain.ctl": ctl(), "score.dat": score, "rilo4": new_game, "log4": b"the new game's log\r\n",
+             "rilomain.jnl": journal(4, [(1, score_record("Ann", won=2)), (3, score_record("Zoe", lost=1))],
+                                     ending("Ann", "Zoe"))}
+    finished = [("Ann", 2, 0), ("Bob", 0, 1), ("Zoe", 0, 1)]
+    write_case("journal-game-number-taken", files,
+               {"rilomain.ctl": ctl(), "rilo4": new_game_after, "log4": b"the new game's log\r\n",
+                "score.dat": b"".join(score_record(n, won=w, lost=l) for n, w, l in finished),
+                "hall.txt": hall_text(finished), "hall.ans": hall_ansi(finished)},
+               stderr="rilomain: rilo4 is not the game the stopped run was ending (a new game took its number): it "
+                      "and log4 are left as they are\n")
+    # -n tells it, and sees the new game in the passes.
+    write_case("journal-game-number-taken-dry-run", files, dict(files), args=["-n"],
+               stdout="".join(line + "\n" for line in [
+                   "rilomain --dry-run in {dir}: what tonight's run would do. Nothing is changed.",
+                   "Today is 07/15/93, day 3117; a waiting game or a player's last turn expires after 10 days.",
+                   "A stopped run left the ending of game 4 unfinished; it would be finished first: its records "
+                   "written, the hall of fame rewritten, rilo4 and log4 left as they are (a new game has taken its "
+                   "number).",
+                   "  score.dat record 1, Ann: 2 won, 0 lost.",
+                   "  score.dat record 3, Zoe: 0 won, 1 lost.",
+                   "Game 4: Idle would be put out (last turn '07/01/93', 14 days ago).",
+                   "In all: 0 waiting games expire, 1 player is put out, 0 games end with a result and 0 without, "
+                   "2 score records are updated."]))
+    # The same journal with the game as it was: it is deleted, with its log.
+    files = dict(files, rilo4=ending("Ann", "Zoe"))
+    write_case("journal-game-still-there", files,
+               {"rilomain.ctl": ctl(), "score.dat": b"".join(score_record(n, won=w, lost=l) for n, w, l in finished),
+                "hall.txt": hall_text(finished), "hall.ans": hall_ansi(finished)})
 
     # Files that stopped runs left beside the files this run replaces go, and only those.
     leftovers = {".rilo5.AbC123": b"x" * 1000, ".rilo6.zz9ZZ9": b"x", ".hall.txt.Xy9Z8w": b"half a hall",
@@ -358,7 +508,8 @@ def told_cases(night_before, night_after, night_stdout):
     write_case("unprintable-path", {"rilomain.ctl": control, "rilo1": ending()},
                {"rilomain.ctl": control, "rilo1": ending(),
                 "score.dat": score_record("Ann", won=1) + score_record("Ben", lost=1),
-                "rilomain.jnl": journal(1, [(1, score_record("Ann", won=1)), (2, score_record("Ben", lost=1))])},
+                "rilomain.jnl": journal(1, [(1, score_record("Ann", won=1)), (2, score_record("Ben", lost=1))],
+                                        ending())},
                status=3, stdout="usernum=0\nusernum=0\n" * 2,
                stderr="Runtime error 3 at no\\x1bsuch\\x7f/hall\xc3\xa9\\xff.txt\n")
 

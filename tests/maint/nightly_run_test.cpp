@@ -65,3 +65,16 @@ TEST(Worth, IsTheCashWhileTheTableIsEmpty) {
 
 }  // namespace
 }  // namespace maint
+
+namespace maint {
+namespace {
+
+TEST(IsDateText, TwoDigitsASeparatorTwoDigitsASeparatorTwoDigits) {
+    for (const char* date : {"07/15/93", "12-31-99", "00.00.00"}) EXPECT_TRUE(IsDateText(date)) << date;
+    for (const char* date : {"", "7/14/93", "07/4/93", "07/15/1993", "07/15/93 ", " 7/15/93", "07/15/9x", "07115193",
+                             "0a/15/93", "07/15/93\r", "07115/93", "07/15193"})
+        EXPECT_FALSE(IsDateText(date)) << date;
+}
+
+}  // namespace
+}  // namespace maint

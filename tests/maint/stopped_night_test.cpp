@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <map>
+#include <vector>
 
 #include "maint/calendar.h"
 #include "maint/game_file.h"
@@ -29,7 +30,7 @@ int ChangesMade = 0;
 int StopAt = 0;  // the change that fails or is killed; 0: none
 bool KillThere = false;
 
-int CountChange() {
+int CountChange(pc::dos::Change) {
     if (++ChangesMade != StopAt) return 0;
     if (KillThere) ::raise(SIGKILL);
     return pc::runerror::kDiskWriteError;
@@ -171,6 +172,36 @@ TEST_F(StoppedNight, AFailureAtAnyChangeThenTwoRerunsTheFirstFailingThereToo) {
             EXPECT_TRUE(left == "" || left == " log3" || left == " log4" || left == " log5") << k << ":" << left;
         }
     }
+}
+
+// Every file the night puts in place of another (through a rename) was flushed to the disk since
+// it was made: a crash just after the rename never leaves an empty or half-written file.
+std::vector<pc::dos::Change> Changes;
+int RecordChange(pc::dos::Change change) {
+    Changes.push_back(change);
+    return 0;
+}
+
+TEST_F(StoppedNight, EveryReplacedFileIsOnTheDiskBeforeItsRename) {
+    TestDir dir;
+    MakeNight();
+    Changes.clear();
+    pc::dos::SetChangeHook(RecordChange);
+    ASSERT_EQ(RunNight(), 0);
+    using pc::dos::Change;
+    int renames = 0;
+    bool flushed = false, closed = false;  // the file being written since its creation
+    for (const Change change : Changes) {
+        if (change == Change::Create) flushed = closed = false;
+        if (change == Change::Commit && !closed) flushed = true;
+        if (change == Change::Close) closed = true;
+        if (change == Change::Rename) {
+            ++renames;
+            EXPECT_TRUE(flushed && closed) << "rename " << renames;
+            flushed = closed = false;
+        }
+    }
+    EXPECT_GE(renames, 3 * 2 + 1) << "three games rewritten, two endings with their journal and hall";
 }
 
 TEST_F(StoppedNight, AKillAtAnyChange) {

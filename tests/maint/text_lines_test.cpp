@@ -124,3 +124,47 @@ TEST(Writing, LinesEndInCrLf) {
 
 }  // namespace
 }  // namespace maint
+
+namespace maint {
+namespace {
+
+// A file that ends before the field asked for is told apart from a whole one, with its last line.
+TEST(ReadingToTheEnd, AFileThatEndsBeforeAFieldIsToldWithItsLastLine) {
+    const struct {
+        std::string data;
+        std::string reads;  // i: integer, t: text, c: character
+        bool ranOut;
+        int endedAt;
+    } cases[] = {
+        {"1\r\nnote\r\n07/01/93\r\n", "itt", false, 0},
+        {"1\r\nnote\r\n07/01/93", "itt", false, 0},  // a last line without its line end is whole
+        {"1\r\nnote\r\n", "itt", true, 2},
+        {"1\r\nnote", "itt", true, 2},
+        {"1\r\n", "itt", true, 1},
+        {"1\r\n\r\n", "itt", true, 2},  // an empty text line is a line
+        {"1\r\n\r\n\r\n", "ii", true, 3},  // the empty lines an integer passes over count
+        {"1\r\n  ", "ii", true, 2},
+        {"1\r\nY\r\n", "icc", true, 2},
+        {"", "i", true, 0},
+        {std::string(4095, ' ') + "\n", "i", true, 1},  // the end found in a second block
+        {std::string(4095, ' ') + "\n1", "ii", true, 2},
+        {std::string(4096, ' '), "i", true, 1},  // a full block, its last line without an end
+    };
+    for (const auto& c : cases) {
+        testing::TestDir dir;
+        testing::Put("f", c.data);
+        TextIn in;
+        ASSERT_EQ(OpenText(in, "f"), 0);
+        for (const char kind : c.reads) {
+            if (kind == 'i') ReadInteger(in);
+            if (kind == 't') ReadText(in, 255);
+            if (kind == 'c') ReadChar(in);
+        }
+        CloseText(in);
+        EXPECT_EQ(in.ranOut, c.ranOut) << pc::Printable(c.data);
+        EXPECT_EQ(in.endedAt, c.endedAt) << pc::Printable(c.data);
+    }
+}
+
+}  // namespace
+}  // namespace maint

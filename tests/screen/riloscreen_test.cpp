@@ -270,6 +270,21 @@ TEST_F(Riloscreen, ShowAndPngOfABoardPage) {
     EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x02\x80\0\0\x01\x90", 8));  // 640 x 400
 }
 
+TEST_F(Riloscreen, ShowAndPngAnsiRenderTheFileUpToItsEndOfFileByte) {
+    Write("art.ans", std::string("\xb0\xc9 art\r\n\x1a hidden SAUCE"));
+    ASSERT_EQ(Run("show --ansi art.ans"), 0) << err;
+    EXPECT_NE(out.find("\xe2\x96\x91\xe2\x95\x94 art"), std::string::npos);
+    EXPECT_EQ(out.find("hidden"), std::string::npos);
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 25);
+    // The same screen as render makes and show draws.
+    const std::string ansiShown = out;
+    ASSERT_EQ(Run("render art.ans -o art.img"), 0);
+    ASSERT_EQ(Run("show art.img"), 0);
+    EXPECT_EQ(out, ansiShown);
+    ASSERT_EQ(Run("png --ansi art.ans -o art.png"), 0) << err;
+    EXPECT_EQ(Read("art.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+}
+
 TEST_F(Riloscreen, ShowUsesTheColoursTermOffers) {
     Write("p.ans", "\x1b[1;33;44mY");  // yellow (14) on blue (1)
     ASSERT_EQ(Run("board -o board p.ans"), 0);
@@ -293,6 +308,8 @@ TEST_F(Riloscreen, ShowUsesTheColoursTermOffers) {
 TEST_F(Riloscreen, ClearErrors) {
     Write("one.img", std::string(4000, ' '));
     Write("short", std::string(3999, ' '));
+    Write("empty", "");
+    Write("page.ans", "\x1b[1mart\r\n");
     const struct {
         const char* args;
         int status;
@@ -309,7 +326,13 @@ TEST_F(Riloscreen, ClearErrors) {
         {"show one.img 1", 1, "pages 0 to 0, not 1"},
         {"show one.img x", 2, "PAGE must be a page number"},
         {"show one.img -o x", 2, "unknown option -o"},
-        {"show short", 1, "holds no whole screen"},
+        {"show empty", 1, "holds no whole screen"},
+        // A raw ANSI file, or a screen cut short, is not drawn as cells.
+        {"show short", 1, "short is not a screen image or board-screen file: its 3999 bytes are not whole screens"},
+        {"png page.ans -o out.png", 1, "for ANSI text, use --ansi"},
+        {"show --ansi page.ans 1", 2, "--ansi takes one ANSI file and no page"},
+        {"show --ansi missing.ans", 1, "cannot read missing.ans"},
+        {"render --ansi page.ans -o x", 2, "unknown option --ansi"},
         {"png one.img -o out.png --font missing.psf", 1, "cannot open font missing.psf"},
         {"png one.img -o no/such/dir/out.png", 1, "cannot write no/such/dir/out.png"},
         {"play", 2, "play takes one capture file"},

@@ -75,6 +75,21 @@ TEST(DosFileSearch, CurrentDirectoryFirstThenPathInOrder) {
     EXPECT_EQ(FExpand("/a/./b/../c"), "/a/c");
 }
 
+TEST(DosFileSearch, DataFoldersComeAfterPathAndAreToldOnAMiss) {
+    TempDir dir;
+    const std::string onPath = dir.Make("on-path"), user = dir.Make("user"), installed = dir.Make("installed");
+    dir.Write(installed + "/BOARD.CLR", "installed");
+    SetDataFolders({user, installed});
+    EXPECT_EQ(FSearch("BOARD.CLR", onPath), installed + "/BOARD.CLR");
+    dir.Write(onPath + "/BOARD.CLR", "on path");
+    EXPECT_EQ(FSearch("BOARD.CLR", onPath), onPath + "/BOARD.CLR") << "PATH goes first";
+    dir.Write(installed + "/sub/BOARD.MON", "");
+    EXPECT_EQ(FSearch("sub/BOARD.MON", onPath), "") << "a name with a folder is looked up there only";
+    EXPECT_EQ(FSearch("BOARD.MON", onPath), "");
+    EXPECT_EQ(LastMissedSearch().folders, (std::vector<std::string>{dir.Path(), onPath, user, installed}));
+    SetDataFolders({});
+}
+
 TEST(DosExec, RunsTheProgramWithAnEmptyTailAndTheProgramsEnvironment) {
     TempDir dir;
     const std::string script = dir.Write("shell.sh", "#!/bin/sh\necho \"$# $MARK\" > ran.txt\nexit 3\n", true);

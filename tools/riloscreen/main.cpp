@@ -47,10 +47,14 @@ const char* const kHelp = R"(Usage:
       scrollback first. q or Ctrl-C leaves early. At the end the last screen stays, the cursor
       on the line under it, and the terminal's modes are as they were.
   riloscreen show FILE [PAGE]
+  riloscreen show --ansi FILE
       Shows a screen image, or page PAGE (default 0) of a board-screen file, in this terminal:
       CP437 glyphs as Unicode, the PC's colours in what TERM offers (24-bit where COLORTERM says
-      truecolor, else 256, 16 or 8 colours, or none).
+      truecolor, else 256, 16 or 8 colours, or none). A file whose size is not a multiple of
+      4,000 bytes is neither, and is refused. With --ansi, FILE is ANSI text, rendered as
+      render does (up to its first 1Ah byte) and shown.
   riloscreen png FILE [PAGE] -o OUT.png [--font PSF]
+  riloscreen png --ansi FILE -o OUT.png [--font PSF]
       The same page as a 640x400 picture in 8x16 glyphs and the VGA palette. The font is a PC
       Screen Font with a Unicode table (default )"
                           "/usr/share/consolefonts/default8x16.psf.gz"
@@ -97,6 +101,7 @@ struct Accepts {
     bool font = false;
     bool crlf = false;
     bool bps = false;
+    bool ansi = false;
 };
 
 // The command's arguments: positional ones, the values of -o, --font and --bps, and the flags.
@@ -107,6 +112,7 @@ struct Arguments {
     std::optional<std::string> bps;
     bool mono = false;
     bool crlf = false;
+    bool ansi = false;
     std::string error;
 };
 
@@ -128,6 +134,8 @@ Arguments Parse(int argc, char** argv, const Accepts& accepts) {
             a.mono = true;
         } else if (accepts.crlf && arg == "--crlf") {
             a.crlf = true;
+        } else if (accepts.ansi && arg == "--ansi") {
+            a.ansi = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
             a.error = "unknown option " + arg;
             return a;
@@ -196,8 +204,21 @@ int Board(const Arguments& a) {
     return 0;
 }
 
+// The screen an ANSI file draws, for show and png --ansi.
+int LoadAnsiPage(const Arguments& a, ScreenImage& page) {
+    if (a.positional.size() != 1) return UsageError("--ansi takes one ANSI file and no page");
+    const std::string& path = a.positional[0];
+    std::string bytes;
+    if (!ReadFile(path, bytes)) return Failure("cannot read " + path + ": " + std::strerror(errno));
+    LoneLineFeedNote note;
+    page = RenderAnsi(AnsiText(path, bytes, false, note));
+    note.Tell();
+    return 0;
+}
+
 // The page named on the command line, from a screen image or a board file.
 int LoadPage(const Arguments& a, ScreenImage& page) {
+    if (a.ansi) return LoadAnsiPage(a, page);
     if (a.positional.empty()) return UsageError("name a screen image or board file");
     if (a.positional.size() > 2) return UsageError("too many arguments");
     const std::string& path = a.positional[0];
@@ -210,6 +231,10 @@ int LoadPage(const Arguments& a, ScreenImage& page) {
     }
     std::string bytes;
     if (!ReadFile(path, bytes)) return Failure("cannot read " + path + ": " + std::strerror(errno));
+    // Anything else (a raw .ans above all) would be drawn as cells of garbage.
+    if (bytes.size() % kImageBytes != 0)
+        return Failure(path + " is not a screen image or board-screen file: its " + std::to_string(bytes.size()) +
+                       " bytes are not whole screens of 4,000; for ANSI text, use --ansi");
     const auto pages = SplitPages(bytes);
     if (pages.empty()) return Failure(path + " holds no whole screen (4,000 bytes)");
     if (number >= pages.size())
@@ -265,18 +290,19 @@ int main(int argc, char** argv) {
         return 0;
     }
     const bool isRender = command == "render", isBoard = command == "board", isPng = command == "png",
-               isPlay = command == "play";
+               isPlay = command == "play", isShow = command == "show";
     const Arguments a = Parse(argc, argv,
                               {.output = isRender || isBoard || isPng,
                                .mono = isBoard,
                                .font = isPng,
                                .crlf = isRender || isBoard,
-                               .bps = isPlay});
+                               .bps = isPlay,
+                               .ansi = isShow || isPng});
     if (!a.error.empty()) return UsageError(a.error);
     if (isRender) return Render(a);
     if (isBoard) return Board(a);
     if (isPlay) return PlayCommand(a);
-    if (command == "show") return Show(a);
+    if (isShow) return Show(a);
     if (isPng) return Png(a);
     return UsageError("unknown command '" + command + "'");
 }

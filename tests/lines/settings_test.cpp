@@ -1,0 +1,28 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/settings.h"
+
+namespace {
+
+TEST(DataFolders, TheUsersFolderThenShareBesideTheProgramsBin) {
+    struct Case {
+        std::string xdgDataHome, home, program;
+        std::vector<std::string> folders;
+    };
+    const Case cases[] = {
+        {"/x/data", "/home/u", "/opt/rilo/bin/RiloComm", {"/x/data/rilocomm", "/opt/rilo/share/rilocomm"}},
+        {"", "/home/u", "/usr/local/bin/RiloCommF", {"/home/u/.local/share/rilocomm", "/usr/local/share/rilocomm"}},
+        // A relative XDG_DATA_HOME is not one: the default stands in for it.
+        {"data", "/home/u", "/usr/bin/RiloComm", {"/home/u/.local/share/rilocomm", "/usr/share/rilocomm"}},
+        // Only a program in a bin folder has a share beside it (not one run from its build tree).
+        {"", "", "/src/build/apps/RiloComm", {}},
+        {"/x", "/home/u", "", {"/x/rilocomm"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(host::DataFolders(c.xdgDataHome, c.home, c.program), c.folders) << c.program;
+}
+
+}  // namespace

@@ -1,0 +1,3 @@
+10
+hall.txt
+hall.ans
