@@ -123,7 +123,7 @@ public:
     // The shell escape: it runs in the terminal the program was started from; the page is told.
     void Suspend() {
         suspended_ = true;
-        Notice("The shell runs in the terminal " + program_ + " was started from; type exit there to come back");
+        Notice("The shell runs in " + program_ + "'s terminal: type exit there to come back");
         LookAtScreen(clock_);
         server_.Flush(clock_);
         if (terminal_) WriteFully(STDOUT_FILENO, "Type exit to return\n");

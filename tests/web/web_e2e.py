@@ -4,7 +4,7 @@ host, its page driven in Debian's headless Chromium over the DevTools protocol, 
 tried with plain HTTP and WebSocket clients. Loopback only.
 
     web_e2e.py CASE PROGRAM TESTHOST BOARDS
-    CASE: browser_plays | refusals | takeover_and_tls
+    CASE: browser_plays | refusals | takeover_and_tls | in_a_terminal
 """
 import http.client
 import os
@@ -263,12 +263,125 @@ def takeover_and_tls(program, testhost, boards):
         shutil.rmtree(folder, ignore_errors=True)
 
 
+class PageScreen:
+    """The cells a page holds, from the frames it is sent (the page script's own rules)."""
+
+    def __init__(self):
+        self.cells = bytearray(b" \x07" * 2000)
+
+    def apply(self, m):
+        if not isinstance(m, bytes) or m[:1] != b"\x01":
+            return
+        scrolled, runs, at = m[4], m[5] | m[6] << 8, 7
+        if scrolled:
+            self.cells[:] = self.cells[scrolled * 160:] + b" \x07" * (80 * scrolled)
+        for _ in range(runs):
+            row, first, count = m[at], m[at + 1], m[at + 2]
+            at += 3
+            start = (row * 80 + first) * 2
+            self.cells[start:start + count * 2] = m[at:at + count * 2]
+            at += count * 2
+
+    def text(self):
+        return bytes(self.cells[0::2]).decode("cp437")
+
+
+def read_screen_until(ws, text, timeout=10):
+    screen = PageScreen()
+    end = time.time() + timeout
+    while text not in screen.text() and time.time() < end:
+        ws.settimeout(1)
+        try:
+            screen.apply(ws.recv())
+        except websocket.WebSocketTimeoutException:
+            pass
+    assert text in screen.text(), (text, screen.text())
+
+
+def in_a_terminal(program, testhost, boards):
+    """Started in a terminal: the address and the status there as plain lines; Alt-J runs the shell
+    in that terminal, the page told meanwhile. Started with none, Alt-J is a notice on the page."""
+    import pty
+    import select
+    folder = tempfile.mkdtemp(prefix="rilo-web-tty-")
+    for name in ("BOARD.CLR", "BOARD.MON"):
+        shutil.copy(os.path.join(boards, name), folder)
+    with open(os.path.join(folder, "script"), "w") as f:
+        f.write("send on the board\\r\\n\nhold\n")
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.chdir(folder)
+        os.environ.update(RILO_VIEW="web", COMSPEC="/bin/sh", TERM="xterm-256color",
+                          RILO_COM1="exec:%s %s %s" % (testhost, os.path.join(folder, "script"),
+                                                       os.path.join(folder, "log")))
+        os.execv(program, [program, "1", "57600", "COLOR"])
+    written = b""
+
+    def read_until(text, timeout=20):
+        nonlocal written
+        end = time.time() + timeout
+        while text not in written and time.time() < end:
+            if select.select([fd], [], [], 0.1)[0]:
+                try:
+                    written += os.read(fd, 65536)
+                except OSError:
+                    break
+        assert text in written, (text, written[-2000:])
+
+    try:
+        read_until(b"shows its screen in a browser")
+        read_until(b"COM1")  # the status line, as a plain line
+        assert b"\x1b[?1049h" not in written, "the terminal was taken over"
+        url = next(line for line in written.decode("utf-8", "replace").splitlines() if line.startswith("http"))
+        ws = websocket.create_connection(socket_url(url), origin=url.split("/?t=")[0], timeout=10)
+        messages_to_frame(ws)
+        read_until(b"A page shows the screen.")
+        ws.send("k4 KeyJ j")  # Alt-J
+        read_until(b"Type exit to return")
+        os.write(fd, b"echo shell-ran-$((6*7))\n")
+        read_until(b"shell-ran-42")
+        read_screen_until(ws, "type exit there")  # the page is told where the shell runs
+        os.write(fd, b"exit\n")
+        ws.send("k4 KeyX x")  # Alt-X, once the shell is done
+        end = time.time() + 20
+        status = None
+        while time.time() < end:
+            done, status = os.waitpid(pid, os.WNOHANG)
+            if done:
+                break
+            if select.select([fd], [], [], 0.1)[0]:
+                try:
+                    written += os.read(fd, 65536)
+                except OSError:
+                    pass
+        assert status is not None and os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, (status, written[-1000:])
+    finally:
+        try:
+            os.kill(pid, 15)
+        except ProcessLookupError:
+            pass
+        shutil.rmtree(folder, ignore_errors=True)
+    # No terminal: Alt-J is a notice on the page, and nothing runs.
+    run = Program(program, testhost, boards, extra_env={"COMSPEC": "/bin/sh"})
+    try:
+        url = run.url()
+        ws = websocket.create_connection(socket_url(url), origin=url.split("/?t=")[0], timeout=10)
+        messages_to_frame(ws)
+        ws.send("k4 KeyJ j")
+        read_screen_until(ws, "No terminal to run the shell in")
+        assert b"\x00\x24" not in run.sent(), run.sent()
+        assert run.process.poll() is None
+    finally:
+        run.end()
+
+
 def main():
     case, program, testhost, boards = sys.argv[1:5]
     if case == "browser_plays" and not find_chromium():
         print("chromium is not installed: skipped")
         sys.exit(77)
-    {"browser_plays": browser_plays, "refusals": refusals, "takeover_and_tls": takeover_and_tls}[case](
+    {"browser_plays": browser_plays, "refusals": refusals, "takeover_and_tls": takeover_and_tls,
+     "in_a_terminal": in_a_terminal}[case](
         program, testhost, boards)
     print("ok:", case)
 
