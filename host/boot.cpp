@@ -15,16 +15,19 @@
 #include <vector>
 
 #include "host/exit_notes.h"
+#include "host/exit_status.h"
 #include "host/line_capture.h"
 #include "host/lines.h"
 #include "host/plain_text.h"
 #include "host/present_boot.h"
 #include "host/presenter.h"
+#include "host/quoted_text.h"
 #include "host/settings.h"
 #include "pc/cpu.h"
 #include "pc/dos_env.h"
 #include "pc/machine.h"
 #include "pc/program.h"
+#include "pc/video.h"
 
 namespace host {
 namespace {
@@ -70,8 +73,16 @@ void WriteLineMode(int fd, std::string_view text) {
 }
 
 // A terminal program's console text carries what the host sent: plain lines only, no controls.
+// Until the main loop, it also tells whether the program answered a failure of its own.
 PlainText plainLines;
-void WritePlainLines(std::string_view text) { WriteFully(1, plainLines.Translate(text)); }
+StartFailures startFailures;
+void WritePlainLines(std::string_view text) {
+    if (!MainLoopStarted()) startFailures.See(text);
+    // A host's cursor-forward leaves its gap as blanks.
+    std::string out = plainLines.MoveTo(pc::video::CursorColumn0(), pc::video::CursorRow0());
+    out += plainLines.Translate(text);
+    WriteFully(1, out);
+}
 
 // The program's own port carries the session: its line is the one a capture records.
 // The PC's port is wired to the capture, which passes everything on to the line itself; the
@@ -82,7 +93,8 @@ std::unique_ptr<CapturingLine> CaptureSession(LineSet& lines, int argc, char** a
     if (port < 1 || port > 4 || !lines.lines[port - 1]) return nullptr;
     auto capture = std::make_unique<CapturingLine>(*lines.lines[port - 1]);
     std::string error;
-    if (!captureFile.empty() && !capture->Start(captureFile, error)) WriteLineMode(2, "RILO_CAPTURE: " + error + "\n");
+    if (!captureFile.empty() && !capture->Start(captureFile, error))
+        WriteLineMode(2, QuotedLine("RILO_CAPTURE: " + error) + "\n");
     SetSessionCapture(capture.get());
     ports[port - 1] = capture.get();
     return capture;
@@ -170,6 +182,8 @@ bool TerminalReads::Due(uint64_t nowUs) {
 
 int RunProgram(Program program, int argc, char** argv, const std::function<void()>& body) {
     const Settings settings = ReadSettings();
+    startFailures = {};
+    plainLines = {};
     LineSet lines;
     std::unique_ptr<CapturingLine> capture;  // the session's capture, over the program's port
     pc::Config config;
@@ -178,7 +192,7 @@ int RunProgram(Program program, int argc, char** argv, const std::function<void(
     config.desqview = settings.desqview;
     config.comIrq = settings.comIrq;
     if (program != Program::Rilomain) {
-        for (const std::string& refused : settings.refused) WriteLineMode(2, refused + "\n");
+        for (const std::string& refused : settings.refused) WriteLineMode(2, QuotedLine(refused) + "\n");
         lines = OpenLines(settings);
         SetScrollbackRows(settings.scrollbackRows);
         for (int i = 0; i < 4; ++i) config.com[i] = lines.lines[i].get();
@@ -229,15 +243,19 @@ int RunProgram(Program program, int argc, char** argv, const std::function<void(
         status = e.code;
     }
     ReleaseUserTerminal();
-    const std::string notes = ExitNotes(lines, pc::VacantPortsReached(), pc::dos::LastMissedSearch());
+    const int port = argc > 1 ? std::atoi(argv[1]) : 0;
+    const bool lineFailed = port >= 1 && port <= 4 && !lines.failures[port - 1].empty();
+    std::string notes = ExitNotes(lines, pc::VacantPortsReached(), pc::dos::LastMissedSearch());
+    if (capture) capture->Stop();  // its last bytes written, or why they could not be
+    if (capture && !capture->Failure().empty()) notes += "The capture ended: " + capture->Failure() + "\n";
     // The PC must not outlive the lines behind its ports, nor its idle wait the descriptors.
     pc::SetIdleWaiter(nullptr);
     pc::PowerOn(pc::Config{});
     SetSessionCapture(nullptr);
     capture.reset();  // on the disk
     lines = {};  // a serial device has its settings back, and a capture is on the disk, before anything is told
-    WriteLineMode(2, notes);
-    return status;
+    WriteLineMode(2, QuotedLines(notes));
+    return program == Program::Rilomain ? status : startFailures.ExitStatus(status, lineFailed);
 }
 
 }  // namespace host

@@ -5,23 +5,24 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <ctime>
 
-#include "host/boot.h"
 
 namespace host {
 namespace {
 
 constexpr size_t kFlushBytes = 4096;
+constexpr int kMostNumberedNames = 100;
 CapturingLine* sessionCapture = nullptr;
 
 }  // namespace
 
-bool CapturingLine::Start(const std::string& path, std::string& error) {
+bool CapturingLine::Open(const std::string& path, int flags, std::string& error) {
     Stop();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | flags, 0644);
     if (fd < 0) {
-        error = path + ": " + std::strerror(errno);
+        error = path + ": " + (errno == ELOOP ? "is a symbolic link" : std::strerror(errno));
         return false;
     }
     fd_ = fd;
@@ -29,9 +30,23 @@ bool CapturingLine::Start(const std::string& path, std::string& error) {
     return true;
 }
 
+bool CapturingLine::Start(const std::string& path, std::string& error) { return Open(path, 0, error); }
+
+bool CapturingLine::StartNew(const std::string& path, std::string& error) {
+    const size_t dot = path.rfind('.');
+    const std::string stem = path.substr(0, dot), extension = dot == std::string::npos ? "" : path.substr(dot);
+    for (int n = 1; n <= kMostNumberedNames; ++n) {
+        const std::string name = n == 1 ? path : stem + "-" + std::to_string(n) + extension;
+        if (Open(name, O_EXCL, error)) return true;
+        if (errno != EEXIST && errno != ELOOP) return false;  // a name taken (a link too): the next
+    }
+    return false;
+}
+
 void CapturingLine::Stop() {
     if (fd_ < 0) return;
     Flush();
+    if (fd_ < 0) return;  // the last write failed and ended it
     ::close(fd_);
     fd_ = -1;
     path_.clear();
@@ -43,15 +58,37 @@ void CapturingLine::Keep(const uint8_t* bytes, size_t n) {
     if (pending_.size() >= kFlushBytes) Flush();
 }
 
+// A write that fails (a full disk, a file-size limit) ends the capture: the status must not say
+// "capturing" while nothing reaches the file.
 void CapturingLine::Flush() {
     if (pending_.empty()) return;
-    WriteFully(fd_, pending_);
+    std::string_view rest = pending_;
+    while (!rest.empty()) {
+        const ssize_t n = ::write(fd_, rest.data(), rest.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            failure_ = path_ + ": " + (n < 0 ? std::strerror(errno) : "nothing written");
+            ::close(fd_);
+            fd_ = -1;
+            path_.clear();
+            break;
+        }
+        rest.remove_prefix(static_cast<size_t>(n));
+    }
     pending_.clear();
+}
+
+void CapturingLine::WatchCarrier() {
+    const bool carrier = line_->Dcd();
+    if (hadCarrier_ && !carrier) ++carrierLosses_;
+    hadCarrier_ = carrier;
 }
 
 bool CapturingLine::Poll() {
     Flush();  // the bytes of the last pass are on the disk before more come
-    return line_->Poll();
+    const bool moved = line_->Poll();
+    WatchCarrier();
+    return moved;
 }
 
 std::optional<uint8_t> CapturingLine::TakeByte() {
@@ -63,6 +100,7 @@ std::optional<uint8_t> CapturingLine::TakeByte() {
 size_t CapturingLine::TakeBytes(uint8_t* to, size_t most) {
     const size_t n = line_->TakeBytes(to, most);
     Keep(to, n);
+    WatchCarrier();
     return n;
 }
 
@@ -84,7 +122,7 @@ std::string ToggleSessionCapture() {
         return {};
     }
     std::string error;
-    if (sessionCapture->Start(CaptureFileName(std::time(nullptr)), error)) return {};
+    if (sessionCapture->StartNew(CaptureFileName(std::time(nullptr)), error)) return {};
     return "Cannot capture: " + error;
 }
 

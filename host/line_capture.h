@@ -11,14 +11,27 @@ namespace host {
 
 class CapturingLine final : public pc::SerialLine {
 public:
-    explicit CapturingLine(pc::SerialLine& line) : line_(&line) {}
+    explicit CapturingLine(pc::SerialLine& line) : line_(&line), hadCarrier_(line.Dcd()) {}
     ~CapturingLine() override { Stop(); }
 
-    // Appends from now on to `path` (made when missing); false with `error` set when it cannot.
+    // Appends from now on to `path` (made when missing), never through a link at its last
+    // name; false with `error` set when it cannot.
     bool Start(const std::string& path, std::string& error);
+    // Captures into a file made new for it at `path`; where that name is taken, into the first
+    // free of its numbered others (capture-X-2.ans, ...). The name taken comes back in Path().
+    bool StartNew(const std::string& path, std::string& error);
     void Stop();
     // The file being captured into; "" while none is.
     const std::string& Path() const { return path_; }
+    // Why a capture of this run ended by itself, the last to (a write that failed: "FILE: No
+    // space left on device"); "" while none has.
+    const std::string& Failure() const { return failure_; }
+
+    // The port's own line, behind the capture.
+    const pc::SerialLine& Line() const { return *line_; }
+    // How often the line has lost its carrier since the start: a host that hangs up at once
+    // is counted too, however soon after a look at the status it goes.
+    unsigned CarrierLosses() const { return carrierLosses_; }
 
     bool Poll() override;
     std::optional<uint8_t> TakeByte() override;
@@ -40,18 +53,23 @@ public:
 private:
     void Keep(const uint8_t* bytes, size_t n);
     void Flush();
+    bool Open(const std::string& path, int flags, std::string& error);
+    void WatchCarrier();
 
     pc::SerialLine* line_;  // the port's own line, which outlives the capture
     int fd_ = -1;
     std::string path_;
     std::string pending_;  // taken bytes not yet written: one write for many bytes
+    std::string failure_;
+    bool hadCarrier_;
+    unsigned carrierLosses_ = 0;
 };
 
 // The program's port's line, once boot has wrapped it; null before and where there is none.
 void SetSessionCapture(CapturingLine* line);
 CapturingLine* SessionCapture();
-// Alt-C: stops a capture that runs, or starts one into capture-YYYYMMDD-HHMMSS.ans in the
-// current folder. "" when done, else what went wrong.
+// Alt-C: stops a capture that runs, or starts one into a new capture-YYYYMMDD-HHMMSS.ans in
+// the current folder. "" when done, else what went wrong.
 std::string ToggleSessionCapture();
 // The name a capture started at `when` (local time) takes.
 std::string CaptureFileName(time_t when);

@@ -68,6 +68,7 @@ void ModemLine::Say(Result result) { toPort_ += modem::ResultText(result, settin
 void ModemLine::Fail(Result result, const std::string& what, std::string reason) {
     failure_ = std::string(modem::ResultWords(result)) + ": " + (what.empty() ? "" : what + ": ") + reason;
     failureReason_ = std::move(reason);
+    ++failures_;
     Say(result);
 }
 

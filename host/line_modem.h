@@ -41,6 +41,8 @@ public:
 
     // Why the last call failed ("NO CARRIER: telnet:HOST:PORT: Connection refused"); empty when none did.
     const std::string& Failure() const { return failure_; }
+    // How many calls or commands have failed so far: each one is told as it happens.
+    unsigned Failures() const { return failures_; }
     // What is told after the run: each phonebook line that could not be read, then the last failure.
     std::vector<std::string> ExitNotes() const;
     int ListenPort() const { return listenPort_; }
@@ -96,6 +98,7 @@ private:
     uint32_t bitsPerSecond_ = 9600;
     bool dtr_ = false, rts_ = false;
     std::string failure_, failureReason_;
+    unsigned failures_ = 0;
 };
 
 // Opens the modem from what follows "modem:" in the setting: a phonebook's path, listen=PORT

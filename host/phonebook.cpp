@@ -1,11 +1,13 @@
 #include "host/phonebook.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace host {
 namespace {
@@ -39,6 +41,37 @@ std::string TargetProblem(std::string_view target) {
     return {};
 }
 
+// Reads the regular file at `path`, up to kMostPhonebookBytes, into `text`; else why not. Opened
+// without waiting, so a FIFO named there cannot hang the start. `missing` when there is no file.
+std::string ReadPhonebookFile(const std::string& path, std::string& text, bool& missing) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    missing = fd < 0 && errno == ENOENT;
+    if (fd < 0) return std::strerror(errno);
+    struct stat st{};
+    std::string problem;
+    if (::fstat(fd, &st) != 0)
+        problem = std::strerror(errno);
+    else if (S_ISDIR(st.st_mode))
+        problem = "is a folder, not a phonebook file";
+    else if (!S_ISREG(st.st_mode))
+        problem = "is not a regular file (a FIFO, socket or device)";
+    else if (st.st_size > static_cast<off_t>(kMostPhonebookBytes))
+        problem = "is larger than " + std::to_string(kMostPhonebookBytes / 1024) + " KiB";
+    char buffer[64 * 1024];
+    while (problem.empty()) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) problem = std::strerror(errno);
+        if (n <= 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+        // A file that grows while it is read is held to the same bound.
+        if (text.size() > kMostPhonebookBytes)
+            problem = "is larger than " + std::to_string(kMostPhonebookBytes / 1024) + " KiB";
+    }
+    ::close(fd);
+    return problem;
+}
+
 }  // namespace
 
 std::optional<std::string> Phonebook::Find(std::string_view dialled) const {
@@ -51,7 +84,7 @@ std::optional<std::string> Phonebook::Find(std::string_view dialled) const {
 
 Phonebook ParsePhonebook(std::string_view text, const std::string& source) {
     Phonebook book;
-    size_t number = 0;
+    size_t number = 0, problems = 0;
     while (!text.empty()) {
         const size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
@@ -69,24 +102,27 @@ Phonebook ParsePhonebook(std::string_view text, const std::string& source) {
         if (problem.empty() && Key(name).empty())
             problem = "the name '" + std::string(name) + "' has no letter or digit";
         if (!problem.empty()) {
-            book.problems.push_back(source + " line " + std::to_string(number) + ": " + problem);
+            // A file that is not a phonebook at all is not told line by line.
+            if (++problems <= kMostProblemsTold)
+                book.problems.push_back(source + " line " + std::to_string(number) + ": " + problem);
             continue;
         }
         book.entries.push_back({std::string(name), std::string(target)});
     }
+    if (problems > kMostProblemsTold)
+        book.problems.push_back(source + ": " + std::to_string(problems - kMostProblemsTold) +
+                                " more lines could not be read");
     return book;
 }
 
 Phonebook LoadPhonebook(const std::string& path, bool mustExist) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        Phonebook book;
-        if (mustExist) book.problems.push_back("phonebook " + path + ": " + std::strerror(errno));
-        return book;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    return ParsePhonebook(text.str(), "phonebook " + path);
+    Phonebook book;
+    std::string text;
+    bool missing = false;
+    const std::string problem = ReadPhonebookFile(path, text, missing);
+    if (problem.empty()) return ParsePhonebook(text, "phonebook " + path);
+    if (mustExist || !missing) book.problems.push_back("phonebook " + path + ": " + problem);
+    return book;
 }
 
 std::string DefaultPhonebookPath() {

@@ -22,10 +22,15 @@ struct Phonebook {
     std::optional<std::string> Find(std::string_view dialled) const;
 };
 
+// The most a phonebook file may hold, and the most problem lines told of one.
+constexpr size_t kMostPhonebookBytes = 1024 * 1024;
+constexpr size_t kMostProblemsTold = 10;
+
 // Reads the text of a phonebook; `source` names it in the problems ("phonebook" by default).
 Phonebook ParsePhonebook(std::string_view text, const std::string& source = "phonebook");
 
-// Reads the file at `path`; a missing file is a problem only when `mustExist` (one the user named).
+// Reads the file at `path`: a regular file of at most kMostPhonebookBytes, else a problem says
+// what it is; a missing file is a problem only when `mustExist` (one the user named).
 Phonebook LoadPhonebook(const std::string& path, bool mustExist);
 
 // ~/.config/rilocomm/phonebook, under XDG_CONFIG_HOME when that is set.

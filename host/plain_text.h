@@ -12,9 +12,13 @@ public:
     // The UTF-8 text for the console bytes `cp437`; a CR is held until the next byte shows
     // whether it ends a line (CR LF gives one new line).
     std::string Translate(std::string_view cp437);
+    // Blanks for a cursor moved forward along the line to `column0` (a host's cursor-forward)
+    // since the text last ended; nothing for any other move, which plain lines cannot show.
+    std::string MoveTo(int column0, int row0);
 
 private:
     bool pendingCr_ = false;
+    int column0_ = 0, row0_ = 0;  // where the PC's cursor stands after the text so far
 };
 
 }  // namespace host

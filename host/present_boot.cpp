@@ -8,6 +8,8 @@
 
 #include "host/boot.h"
 #include "host/line_capture.h"
+#include "host/line_modem.h"
+#include "host/quoted_text.h"
 #include "host/present_plain.h"
 #include "host/presenter.h"
 #include "host/settings.h"
@@ -22,6 +24,7 @@ pc::TextSink lineModeSink;
 std::array<pc::SerialLine*, 4> portLines{};
 int chosenPort = 0;  // 1..4 from the command line; 0 when it names none
 std::string programName = "RiloComm";
+bool loopStarted = false;
 OtherView otherView;
 Settings viewSettings;
 
@@ -32,12 +35,20 @@ StatusInfo CurrentStatus() {
     if (chosenPort < 1 || chosenPort > 4) return info;
     info.port = "COM" + std::to_string(chosenPort);
     if (const pc::SerialLine* line = portLines[chosenPort - 1]) {
-        info.line = line->Describe();
+        info.line = QuotedLine(line->Describe());
         info.carrier = line->Dcd();
         info.tellsHangUp = line->TellsHangUp();
     }
-    if (const CapturingLine* capture = SessionCapture()) info.capture = capture->Path();
-    info.board = pc::dos::LastFoundFullName();
+    if (const CapturingLine* capture = SessionCapture()) {
+        info.capture = QuotedLine(capture->Path());
+        info.captureFailure = QuotedLine(capture->Failure());
+        info.carrierLosses = capture->CarrierLosses();
+        if (const auto* modem = dynamic_cast<const ModemLine*>(&capture->Line())) {
+            info.dialFailures = modem->Failures();
+            info.dialFailure = QuotedLine(modem->Failure());
+        }
+    }
+    info.board = QuotedLine(pc::dos::LastFoundFullName());
     return info;
 }
 
@@ -70,12 +81,14 @@ void TellShellFailed(std::string_view path, int error) {
     const std::string text =
         path.empty() ? std::string("No shell to run: set COMSPEC or SHELL")
                      : std::string(setting) + "=" + std::string(path) + " cannot be run: " + DosErrorText(error);
-    if (PresenterRunning())
+    if (PresenterRunning()) {
+        UnsayPresenterHandOver();
         ShowPresenterNotice(text);
-    else if (OtherViewRunning())
+    } else if (OtherViewRunning()) {
         otherView.notice(text);
-    else if (PlainViewRunning() && lineModeSink)
+    } else if (PlainViewRunning() && lineModeSink) {
         lineModeSink(text + "\r\n");
+    }
 }
 
 }  // namespace
@@ -84,6 +97,7 @@ void ArmPresenter(int argc, char** argv, const std::array<pc::SerialLine*, 4>& l
     lineModeSink = std::move(lineMode);
     portLines = lines;
     chosenPort = argc > 1 ? std::atoi(argv[1]) : 0;
+    loopStarted = false;
     if (argc > 0 && argv[0]) {
         const std::string path = argv[0];
         programName = path.substr(path.rfind('/') + 1);
@@ -95,23 +109,25 @@ void ArmPresenter(int argc, char** argv, const std::array<pc::SerialLine*, 4>& l
     pc::dos::SetExecFailureHook(TellShellFailed);
 }
 
+bool MainLoopStarted() { return loopStarted; }
 void SetOtherView(OtherView view) { otherView = std::move(view); }
 void ChooseView(const Settings& settings) { viewSettings = settings; }
 
 void StartFullScreenView() {
+    loopStarted = true;
     if (PresenterRunning() || PlainViewRunning() || OtherViewRunning()) return;
     if (!viewSettings.view.empty() && otherView.start) {
         if (!otherView.start(viewSettings, CurrentStatus)) pc::Terminate(1);
         pc::SetStdOutSink(nullptr);  // the page shows the screen; the terminal, if any, the view's own lines
         return;
     }
-    if (StartPresenter(CurrentStatus)) {
+    if (StartPresenter(CurrentStatus, programName)) {
         pc::SetStdOutSink(nullptr);  // the screen is video memory: no sink, so a write skips the call
     } else if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && StartPlainView(CurrentStatus)) {
         // A terminal curses cannot drive: plain lines, keys still read raw. Said once, with the cure.
         const char* term = std::getenv("TERM");
         WriteFully(STDERR_FILENO,
-                   programName + ": no full screen on TERM=" + (term ? term : "") +
+                   programName + ": no full screen on TERM=" + QuotedLine(term ? term : "") +
                        "; plain lines follow, Alt-X leaves.\n"
                        "For the full view, set TERM to your terminal's kind, e.g. TERM=xterm-256color.\n");
     }

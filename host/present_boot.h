@@ -34,6 +34,8 @@ void ArmPresenter(int argc, char** argv, const std::array<pc::SerialLine*, 4>& l
 // Starts the view (the terminal's main loop has begun) and mutes the line-mode output; on a
 // terminal curses cannot drive, the plain view instead, said once on standard error.
 void StartFullScreenView();
+// True once the main loop has begun: the program's own start-up words are behind it.
+bool MainLoopStarted();
 // Ends the view if it runs and gives standard output back to line mode. Safe at any time.
 void ReleaseUserTerminal();
 

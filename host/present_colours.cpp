@@ -55,9 +55,18 @@ CellLook AttributeLook(ColourSet set, uint8_t attribute, int colourPairs) {
     }
     const bool eight = PairForegrounds(set) == 8;
     look.bold = eight && (fg & 8);
-    look.pair = ColourPair(eight ? (fg & 7) : fg, bg);
+    look.pair = PairOf(set, eight ? (fg & 7) : fg, bg);
     if (look.pair >= colourPairs) look.pair = 0;  // too few pairs: the terminal's own colours
     return look;
+}
+
+int PairOf(ColourSet set, int fg, int bg) {
+    if (set != ColourSet::Ansi8) return ColourPair(fg, bg);
+    // Eight colours come with 64 pairs, pair 0 among them: it takes white on black, the most
+    // common, and grey on grey takes the number white on black leaves.
+    if (fg == 7 && bg == 0) return 0;
+    if (fg == 7 && bg == 7) return ColourPair(7, 0);
+    return ColourPair(fg, bg);
 }
 
 int PairForegrounds(ColourSet set) { return set == ColourSet::Ansi8 ? 8 : 16; }

@@ -49,6 +49,9 @@ struct CellLook {
 CellLook AttributeLook(ColourSet set, uint8_t attribute, int colourPairs);
 // The pair that shows PC foreground `fg` on background `bg` (0-7): one per combination, from 1.
 constexpr int ColourPair(int fg, int bg) { return 1 + fg * 8 + bg; }
+// The pair a set shows `fg` on `bg` with: ColourPair, but where a terminal has 8 colours and 64
+// pairs, pair 0 (the terminal's default colours, set to white on black) is one of them.
+int PairOf(ColourSet set, int fg, int bg);
 // The foregrounds a set gives pairs to: eight where the bright half is bold, else sixteen.
 int PairForegrounds(ColourSet set);
 // PC colour `pc` as the colour number the set's pairs are made of.

@@ -24,9 +24,9 @@ void ComposeFrame(const uint8_t* textBuffer, int cursorColumn0, int cursorRow0, 
     frame.cursorRow0 = cursorOnScreen ? cursorRow0 : 0;
 }
 
-void CaptureFrame(Frame& frame) {
+void CaptureFrame(Frame& frame, bool pointerSeen) {
     ComposeFrame(pc::video::Memory(pc::video::ShownSegment()), pc::video::CursorColumn0(), pc::video::CursorRow0(),
-                 pc::video::CursorVisible(), pc::mouse::PointerShown(), pc::mouse::PointerColumn0(),
+                 pc::video::CursorVisible(), pointerSeen && pc::mouse::PointerShown(), pc::mouse::PointerColumn0(),
                  pc::mouse::PointerRow0(), frame);
 }
 

@@ -26,8 +26,10 @@ constexpr uint8_t kPointerXor = 0x77;
 // Builds the frame from a text buffer (null: a blank screen), the cursor and the pointer.
 void ComposeFrame(const uint8_t* textBuffer, int cursorColumn0, int cursorRow0, bool cursorVisible, bool pointerShown,
                   int pointerColumn0, int pointerRow0, Frame& frame);
-// The same from the PC as it stands: the shown segment, the BIOS cursor, the driver's pointer.
-void CaptureFrame(Frame& frame);
+// The same from the PC as it stands: the shown segment, the BIOS cursor, the driver's pointer,
+// drawn only once `pointerSeen` (the user's mouse has moved over the window): until then it is a
+// cell at the screen's centre over the host's art, which no hand put there.
+void CaptureFrame(Frame& frame, bool pointerSeen);
 
 // A run of changed cells within one row, columns first..last inclusive.
 struct Span {

@@ -30,7 +30,6 @@ public:
         if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &startModes_) != 0) return false;
         EnterRaw();
         bells_ = BellPacer(pc::speaker::BellCount());
-        if (status_) carrier_ = status_().carrier;
         pc::AttachDevice(this);
         WatchFd(STDIN_FILENO);
         running_ = true;
@@ -74,10 +73,9 @@ public:
         if (status_ && nowUs >= nextStatusUs_) {
             nextStatusUs_ = nowUs + kStatusIntervalUs;
             const StatusInfo info = status_();
-            const bool carrier = info.carrier;
-            if (carrier_ && !carrier && !info.tellsHangUp)
+            if (info.carrierLosses > carrierLosses_ && !info.tellsHangUp)
                 WriteFully(STDOUT_FILENO, std::string("\n") + kConnectionClosedNotice + "\n");
-            carrier_ = carrier;
+            carrierLosses_ = info.carrierLosses;
         }
         return delivered;
     }
@@ -119,7 +117,7 @@ private:
     termios startModes_{};
     bool running_ = false;
     bool suspended_ = false;
-    bool carrier_ = false;
+    unsigned carrierLosses_ = 0;  // those told; one before the view began is told at its start
     TerminalInput input_;
     std::vector<InputEvent> events_;
     KeyQueue keys_;

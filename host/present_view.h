@@ -31,6 +31,10 @@ struct StatusInfo {
     std::string capture;  // the file the session is captured into; empty while none is
     std::string board;  // where the board file was found; empty before it was
     bool tellsHangUp = false;  // the line says NO CARRIER itself: no notice over the screen
+    unsigned carrierLosses = 0;  // how often the line has lost its carrier since the start
+    std::string captureFailure;  // why a capture ended by itself (a write that failed); empty while none did
+    unsigned dialFailures = 0;  // the modem's failed calls and commands so far
+    std::string dialFailure;  // the last one, in the modem's words
     bool operator==(const StatusInfo&) const = default;
 };
 

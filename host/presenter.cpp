@@ -30,8 +30,10 @@
 #include "host/present_colours.h"
 #include "host/present_frame.h"
 #include "host/present_keys.h"
+#include "host/present_notices.h"
 #include "host/present_pointer.h"
 #include "host/present_scrollback.h"
+#include "host/quoted_text.h"
 #include "host/terminal_input.h"
 #include "pc/clock.h"
 #include "pc/cpu.h"
@@ -101,6 +103,24 @@ std::string WithoutPadding(const char* capability) {
     return out;
 }
 
+// The title's push and pop (xterm's title stack), so the user's own title comes back at the end.
+constexpr std::string_view kTitlePush = "\033[22;0t";
+constexpr std::string_view kTitlePop = "\033[23;0t";
+
+// How this terminal is given a title: its status line capability where terminfo has one, else
+// the OSC that terminals of xterm's kind take; empty where it takes none.
+std::pair<std::string, std::string> TitleBrackets() {
+    const char* tsl = Capability("tsl");
+    const char* fsl = Capability("fsl");
+    if (tsl && fsl && tigetflag(const_cast<char*>("hs")) > 0) return {WithoutPadding(tsl), WithoutPadding(fsl)};
+    const char* term = std::getenv("TERM");
+    const std::string_view kind = term ? term : "";
+    for (const std::string_view titled : {"xterm", "tmux", "screen", "rxvt", "alacritty", "foot", "kitty", "vte",
+                                          "gnome", "konsole", "st-", "wezterm", "contour"})
+        if (kind.substr(0, titled.size()) == titled) return {"\033]2;", "\007"};
+    return {};
+}
+
 // What a crash must write to give the user's terminal back: our modes undone, the screen left.
 std::string CrashReset(std::string_view giveBack) {
     std::string reset(giveBack);
@@ -163,7 +183,8 @@ void OnRowsLeaving(const uint8_t* screen, int rows);
 
 class Presenter final : public pc::Device {
 public:
-    explicit Presenter(StatusSource status) : status_(std::move(status)), scrollback_(scrollbackRows) {}
+    Presenter(StatusSource status, std::string programName)
+        : status_(std::move(status)), scrollback_(scrollbackRows), programName_(std::move(programName)) {}
 
     bool Start() {
         if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
@@ -188,10 +209,12 @@ public:
         // line (a system call each, and a write for what came before) nor stops short for them.
         typeahead(-1);
         mouse_ = pc::CurrentConfig().mouse;
+        title_ = TitleBrackets();
+        // What holds at the start is no change to tell, but a carrier already lost is.
+        if (status_) toldStatus_ = status_(), toldStatus_.carrierLosses = 0;
         ChooseLooks();
         ArmCrashReset(CrashReset(GiveBackModes()), startModes);
         bells_ = BellPacer(pc::speaker::BellCount());
-        hadCarrier_ = status_ && status_().carrier;
         running_ = true;
         Enter();
         pc::AttachDevice(this);
@@ -222,6 +245,13 @@ public:
         WriteAll("Type exit to return\r\n");
     }
 
+    // The program handed over for did not run: the words on how to come back go, so they are not
+    // left on the user's screen after the end.
+    void UnsayHandOver() {
+        if (!suspended_) return;
+        if (const char* clear = Capability("clear")) WriteAll(WithoutPadding(clear));
+    }
+
     void Resume() {
         if (!running_ || !suspended_) return;
         suspended_ = false;
@@ -230,7 +260,7 @@ public:
     }
 
     void Notice(const std::string& text) {
-        notice_ = text;
+        notice_ = QuotedLine(text);
         dirty_ = true;
     }
 
@@ -249,11 +279,16 @@ public:
                 StatusInfo info = status_();
                 // The far end hung up: said over the screen, since the PC's own screen may not show
                 // it. Watched across a shell escape too, so a line lost meanwhile is told on return.
-                if (hadCarrier_ && !info.carrier && !info.tellsHangUp) Notice(kConnectionClosedNotice);
-                hadCarrier_ = info.carrier;
+                if (info.carrierLosses > toldStatus_.carrierLosses && !info.tellsHangUp)
+                    Notice(kConnectionClosedNotice);
+                TellChanges(info, nowUs);
                 if (info != statusInfo_) statusInfo_ = std::move(info), statusDirty_ = true;
             }
             if (current_ != shown_ || statusDirty_) dirty_ = true;
+        }
+        if (shortNotices_.NextDueUs() <= nowUs) {
+            shortNotices_.Showing(nowUs);
+            repaintNoticeRow_ = dirty_ = true;  // what the notice hid shows again
         }
         if (input_.NextDueUs() <= nowUs) {
             input_.Expire(nowUs, events_);
@@ -272,7 +307,8 @@ public:
     uint64_t NextDueUs() const override {
         if (suspended_) return UINT64_MAX;
         if (!keys_.Empty() && pc::keyboard::Room() > 0) return 0;
-        uint64_t due = std::min({input_.NextDueUs(), pointer_.NextDueUs(), status_ ? nextStatusUs_ : UINT64_MAX});
+        uint64_t due = std::min({input_.NextDueUs(), pointer_.NextDueUs(), status_ ? nextStatusUs_ : UINT64_MAX,
+                                 shortNotices_.NextDueUs()});
         if (dirty_ || fullRedraw_) due = std::min(due, DrawDueUs());
         return due;
     }
@@ -289,6 +325,24 @@ public:
     }
 
     bool Running() const { return running_; }
+
+    // What changed since the status was last told: short notices, and the title.
+    void TellChanges(const StatusInfo& info, uint64_t nowUs) {
+        for (std::string& notice : StatusNotices(toldStatus_, info)) {
+            shortNotices_.Add(std::move(notice), nowUs);
+            repaintNoticeRow_ = dirty_ = true;
+        }
+        toldStatus_ = info;
+        SetTitle();
+    }
+
+    void SetTitle() {
+        if (title_.first.empty()) return;
+        const std::string title = TitleText(programName_, toldStatus_);
+        if (title == titleShown_) return;
+        titleShown_ = title;
+        WriteAll(title_.first + title + title_.second);
+    }
     // The screen is about to move up by `rows`: they are kept as they are now, and the look moves
     // up with the screen, so that the watch need not find this scroll by comparing.
     void RowsLeaving(const uint8_t* screen, int rows) {
@@ -346,7 +400,7 @@ private:
     void LookAtScreen(uint64_t nowUs) {
         workAtLastLook_ = pc::LastWorkTouch();
         WatchScrolls(true);
-        CaptureFrame(polled_);
+        CaptureFrame(polled_, mouseSeen_);
         if (polled_ != current_) current_ = polled_, lastChangeUs_ = nowUs, burstEnded_ = false;
     }
 
@@ -360,6 +414,9 @@ private:
     void Enter() {
         refresh();
         if (mouse_) WriteAll(kMouseOn);
+        if (!title_.first.empty()) WriteAll(kTitlePush);
+        titleShown_.clear();
+        SetTitle();
         if (!palette_.empty())
             for (int i = 0; i < kPaletteCount; ++i) WriteAll(PaletteSetting(kPaletteFirst + i, RgbText(VgaColour(i))));
         fullRedraw_ = true;
@@ -387,6 +444,7 @@ private:
     // entries we set, back to what the terminal said they held.
     std::string GiveBackModes() const {
         std::string out = mouse_ ? std::string(kMouseOff) : std::string();
+        if (!title_.first.empty()) out += kTitlePop;
         for (const auto& [index, colour] : palette_) out += PaletteSetting(index, colour);
         return out;
     }
@@ -407,8 +465,10 @@ private:
         if (pairs == 0) return;
         for (int fg = 0; fg < PairForegrounds(colours_); ++fg)
             for (int bg = 0; bg < 8; ++bg)
-                if (ColourPair(fg, bg) < pairs)
-                    init_extended_pair(ColourPair(fg, bg), TerminalColour(colours_, fg), TerminalColour(colours_, bg));
+                if (const int pair = PairOf(colours_, fg, bg); pair == 0)
+                    assume_default_colors(TerminalColour(colours_, fg), TerminalColour(colours_, bg));
+                else if (pair < pairs)
+                    init_extended_pair(pair, TerminalColour(colours_, fg), TerminalColour(colours_, bg));
     }
 
     ColourSet ChooseColours() {
@@ -440,6 +500,7 @@ private:
                 const auto onScreen = ReportOnScreen(*report, topRow_, shownRows_, lastReport_);
                 if (!onScreen) continue;
                 lastReport_ = *onScreen;
+                mouseSeen_ = true;  // the PC's pointer shows from now on
                 if (const auto now = pointer_.Report(*onScreen, nowUs)) ToDriver(*now);
             }
         }
@@ -475,7 +536,7 @@ private:
         }
         if (key == kAltCKey) {
             const std::string failed = ToggleSessionCapture();
-            if (!failed.empty()) Notice(failed);
+            if (!failed.empty()) shortNotices_.Add(QuotedLine(failed), pc::clock::NowUs()), repaintNoticeRow_ = true;
             nextStatusUs_ = 0;  // the status line tells it at once
             return;
         }
@@ -536,6 +597,17 @@ private:
         attroff(A_REVERSE | A_BOLD);
     }
 
+    // A short notice: one line over the screen, a row under the middle, so a notice of the other
+    // kind, in the middle, is not hidden by it.
+    int ShortNoticeRow() const { return std::min(shownRows_ / 2 + 2, shownRows_ - 1); }
+    void DrawShortNotice(const std::string& notice) {
+        const int width = std::min<int>(static_cast<int>(notice.size()) + 2, COLS);
+        const std::string text = " " + notice.substr(0, static_cast<size_t>(std::max(0, width - 2))) + " ";
+        attron(A_REVERSE);
+        mvaddnstr(ShortNoticeRow(), (COLS - width) / 2, text.c_str(), width);
+        attroff(A_REVERSE);
+    }
+
     void Draw(uint64_t nowUs) {
         const bool busy = nowUs < lastDrawUs_ + frameIntervalUs_ + 2 * kPollIntervalUs;  // changed all along
         frameIntervalUs_ =
@@ -555,7 +627,9 @@ private:
             for (int row = 0; row < pc::video::kRows; ++row) spans_.push_back({row, 0, pc::video::kColumns - 1});
         } else {
             DiffFrames(shown_, current_, spans_);
+            if (repaintNoticeRow_) spans_.push_back({topRow_ + ShortNoticeRow(), 0, pc::video::kColumns - 1});
         }
+        repaintNoticeRow_ = false;
         for (const Span& span : spans_) {
             if (span.row0 < topRow_ || span.row0 >= topRow_ + shownRows_) continue;
             for (int column = span.first0; column <= span.last0; ++column)
@@ -571,6 +645,7 @@ private:
         }
         if (help_) DrawHelp();
         if (!notice_.empty()) DrawNotice();
+        if (const std::string& notice = shortNotices_.Showing(nowUs); !notice.empty()) DrawShortNotice(notice);
         statusDirty_ = false;
         fullRedraw_ = false;
         shown_ = current_;
@@ -639,6 +714,7 @@ private:
     BellPacer bells_;
     PointerFeed pointer_;
     MouseReport lastReport_{};
+    bool mouseSeen_ = false;  // the user's mouse has moved over the window
     Scrollback scrollback_;
     LookedScreen looked_;  // video memory at the last look for scrolls
     const uint8_t* video_ = nullptr;  // the shown buffer, as the last poll found it
@@ -650,7 +726,12 @@ private:
     std::vector<Span> spans_;
     StatusInfo statusInfo_;
     std::string notice_;
-    bool hadCarrier_ = false;
+    ShortNotices shortNotices_;
+    bool repaintNoticeRow_ = false;  // a short notice came or went: the row under it is drawn again
+    StatusInfo toldStatus_;  // the status as its changes were last told
+    std::pair<std::string, std::string> title_;  // what a title is put between; empty: no titles
+    std::string titleShown_;
+    std::string programName_;
     int shownRows_ = pc::video::kRows;
     int topRow_ = 0;
     bool statusDirty_ = true;
@@ -675,9 +756,9 @@ void OnRowsLeaving(const uint8_t* screen, int rows) { presenter->RowsLeaving(scr
 
 }  // namespace
 
-bool StartPresenter(StatusSource status) {
+bool StartPresenter(StatusSource status, const std::string& programName) {
     if (presenter) return presenter->Running();
-    presenter = std::make_unique<Presenter>(std::move(status));
+    presenter = std::make_unique<Presenter>(std::move(status), programName);
     if (presenter->Start()) return true;
     presenter.reset();
     return false;
@@ -694,6 +775,9 @@ void SetScrollbackRows(size_t rows) { scrollbackRows = rows; }
 bool PresenterRunning() { return presenter && presenter->Running(); }
 void SuspendPresenter() {
     if (presenter) presenter->Suspend();
+}
+void UnsayPresenterHandOver() {
+    if (presenter) presenter->UnsayHandOver();
 }
 void ResumePresenter() {
     if (presenter) presenter->Resume();

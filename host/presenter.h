@@ -17,7 +17,8 @@ constexpr const char* kConnectionClosedNotice = "Connection closed - Alt-X to le
 // Takes the user's terminal over and attaches the presenter to the PC. False, and nothing done,
 // when standard input and output are not both a terminal or curses cannot drive it (an unknown
 // TERM, or one without cursor addressing such as dumb).
-bool StartPresenter(StatusSource status);
+// `programName` leads the terminal's title.
+bool StartPresenter(StatusSource status, const std::string& programName = "RiloComm");
 // Gives the user's terminal back as it was, its palette included. Safe at any time, more than
 // once, before a start.
 void StopPresenter();
@@ -30,6 +31,8 @@ void SetScrollbackRows(size_t rows);
 // draws the whole screen again.
 void SuspendPresenter();
 void ResumePresenter();
+// While handed over: the program did not run, so the hand-over's words are taken off the screen.
+void UnsayPresenterHandOver();
 // A notice drawn over the screen (never into video memory) until the next key.
 void ShowPresenterNotice(const std::string& text);
 

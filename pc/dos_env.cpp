@@ -292,8 +292,9 @@ int Exec(std::string_view path, std::string_view tail) {
         if (slash != std::string::npos && slash > 0 && ::stat(program.substr(0, slash).c_str(), &st) != 0)
             result = kPathNotFound;
     }
-    if (takeBackHook) takeBackHook();
+    // Told before the take-back: what was handed over for the program is still the user's screen.
     if (result != 0 && failureHook) failureHook(path, result);
+    if (takeBackHook) takeBackHook();
     return result;
 }
 

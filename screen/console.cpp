@@ -295,11 +295,11 @@ void ConsoleWrite(uint8_t byte) {
     if (!DirectScreenWrite || control || column < windowLeft || column >= windowRight || row < windowTop ||
         row > windowBottom)
         return WriteByte(byte);
+    if (pc::StdOutTaken()) CopyToStdOut(byte);  // as the long road does: before the cursor moves on
     uint8_t* cell = AdapterMemory() + (row * kColumns + column) * 2;
     cell[0] = byte;
     cell[1] = attribute;
     biosData[pc::video::bda::kCursorColumn] = static_cast<uint8_t>(column + 1);
-    if (pc::StdOutTaken()) CopyToStdOut(byte);
 }
 
 void ConsoleWriteLine(std::string_view text) {

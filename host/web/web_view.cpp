@@ -235,7 +235,7 @@ private:
 
     void LookAtScreen(uint64_t) {
         workAtLastLook_ = pc::LastWorkTouch();
-        CaptureFrame(polled_);
+        CaptureFrame(polled_, pointerSeen_);
         if (polled_ == live_ && !overlayChanged_) return;
         live_ = polled_;
         overlayChanged_ = false;
@@ -341,6 +341,7 @@ private:
 
     void Point(const PageMessage& m) {
         if (!mouse_ || back_ > 0 || help_) return;
+        pointerSeen_ = true;
         const MouseReport report{std::clamp(m.column0, 0, kColumns - 1), std::clamp(m.row0, 0, kRows - 1),
                                  static_cast<uint16_t>(m.buttons & 7)};
         if (const auto now = pointer_.Report(report, clock_)) ToDriver(*now);
@@ -364,6 +365,7 @@ private:
     Frame polled_, live_;
     bool overlayChanged_ = true, help_ = false;
     bool heard_ = false;  // the page said something since the last tick
+    bool pointerSeen_ = false;  // the page's pointer has been over the screen: the PC's pointer shows
     std::string notice_;
     size_t back_ = 0;
     StatusInfo statusInfo_;

@@ -21,7 +21,7 @@ run() {
   local env=$1
   shift
   tmux_ new-session -d -s t -x "${RUN_COLUMNS:-80}" -y "${RUN_ROWS:-26}" -c "$work" \
-    "env $env $(printf '%q ' "$program" "$@"); echo \"EXIT STATUS \$?\"; exec sleep 3600"
+    "${RUN_PREFIX:-}env $env $(printf '%q ' "$program" "$@"); echo \"EXIT STATUS \$?\"; exec sleep 3600"
 }
 
 # The test host's script for this case, on standard input.
@@ -318,7 +318,7 @@ EOF
   ;;
 usage_left_readable)
   run "" 5 2400
-  wait_for "EXIT STATUS 0"
+  wait_for "EXIT STATUS 2"
   rows=$(screen)
   port_line="ComPort = 1-4, BaudRate = 110 - 57600"
   [[ $name == RiloCommF ]] && port_line="ComPort = 1-4, BaudRate = 110 - 38400"
@@ -338,7 +338,7 @@ board_not_found)
 hold
 EOF
   run "PATH=/usr/bin:/bin $(host_line)" 1 57600
-  wait_for "EXIT STATUS 0"
+  wait_for "EXIT STATUS 1"
   rows=$(screen)
   grep -qxF "BOARD.CLR not found" <<<"$rows" || fail "no readable BOARD.CLR not found"
   # Then standard error: the folders searched, in order.
@@ -353,7 +353,7 @@ nothing_on_the_port)
     tmux_ kill-server 2>/dev/null || true
     for _ in $(seq 50); do tmux_ ls >/dev/null 2>&1 || break; sleep 0.05; done  # the old server is gone
     run "$line" 1 57600
-    wait_for "EXIT STATUS 0"
+    wait_for "EXIT STATUS 1"
     rows=$(screen)
     if [[ $name == RiloCommF ]]; then
       grep -qxF "FOSSIL for COM1 not loaded" <<<"$rows" || fail "no FOSSIL for COM1 not loaded"
@@ -435,7 +435,7 @@ plain_terminals)
   host_script <<'EOF'
 send \e]2;HOSTTITLE\x07\e[6nHello \e[1mthere\r\n
 expect ab
-send Got ab.\r\n
+send Got ab.\r\nA gap\e[5Cof five.\r\n
 hold
 EOF
   # The full view too: the host's first bytes come before it starts, as plain lines.
@@ -451,6 +451,7 @@ EOF
     fi
     tmux_ send-keys -t t a b
     wait_for "Got ab."
+    wait_for "A gap     of five."  # a cursor-forward is blanks in plain lines too
     tmux_ send-keys -t t M-x
     wait_for "EXIT STATUS 0"
     # Had the position query reached the terminal, its answer would have come back as keys.
@@ -488,6 +489,150 @@ shell_that_cannot_run)
   tmux_ send-keys -t t a
   wait_gone "cannot be run"
   [[ $(sed -n 3p <<<"$(screen)") == "    Before the shell." ]] || fail "the screen was not restored"
+  tmux_ send-keys -t t M-x
+  wait_for "EXIT STATUS 0"
+  screen | grep -qF "Type exit to return" && fail "the words of a shell that never ran are left on the screen"
+  ;;
+early_hang_up_is_told)
+  # A full board: a goodbye and the line closed at once, before any look at the status.
+  with_boards
+  host_script <<'EOF'
+send \e[3;5HNo room, goodbye.
+EOF
+  RUN_ROWS=25 run "$(host_line)" 1 57600
+  wait_for "No room, goodbye."
+  wait_for "Connection closed - Alt-X to leave"
+  tmux_ send-keys -t t M-x
+  wait_for "EXIT STATUS 0"
+  ;;
+notices_and_title)
+  # At 80x25, no status line: Alt-C's start and stop show over the screen for a few seconds and
+  # go by themselves; the title tells the port, the line and the capture.
+  with_boards
+  host_script <<'EOF'
+send \e[3;5HConnected.
+hold
+EOF
+  RUN_PREFIX="printf '\\033]2;USER TITLE\\007'; " RUN_ROWS=25 run "$(host_line)" 1 57600
+  wait_for "Connected."
+  title() { tmux_ display -p -t t '#{pane_title}'; }
+  for _ in $(seq 50); do [[ $(title) == *COM1* ]] && break; sleep 0.1; done
+  [[ $(title) == "$name COM1 exec:"* ]] || fail "the title does not tell the port and line: $(title)"
+  tmux_ send-keys -t t M-c
+  wait_for "Capture started: capture-"
+  [[ $(title) == *" capture" ]] || fail "the title does not tell the capture: $(title)"
+  tmux_ send-keys -t t z  # the notice takes no key: this one goes to the host
+  host_got z "a key pressed under a notice did not reach the host"
+  wait_gone "Capture started: capture-"  # by itself
+  [[ $(sed -n 3p <<<"$(screen)") == "    Connected." ]] || fail "the screen under the notice was not restored"
+  tmux_ send-keys -t t M-c
+  wait_for "Capture stopped: capture-"
+  wait_gone "Capture stopped: capture-"
+  [[ $(title) != *" capture" ]] || fail "the title still tells a capture: $(title)"
+  tmux_ send-keys -t t M-x
+  wait_for "EXIT STATUS 0"
+  [[ $(title) == "USER TITLE" ]] || fail "the user's title was not given back: $(title)"
+  ;;
+capture_on_a_full_disk)
+  # A file-size limit of 4 KiB: the capture ends with a notice, and the exit names file and error.
+  with_boards
+  {
+    echo 'send \e[3;5HFlood follows.'
+    echo 'expect f'
+    for i in $(seq 1 200); do echo "send line $i of the flood, long enough to fill a file quickly.\r\n"; done
+    echo 'send The end.'
+    echo 'hold'
+  } >"$work/host.script"
+  RUN_PREFIX="ulimit -f 4; " RUN_ROWS=25 run "RILO_CAPTURE=$work/cap.ans $(host_line)" 1 57600
+  wait_for "Flood follows."
+  tmux_ send-keys -t t f
+  wait_for "Capture ended: $work/cap.ans: File too large"
+  wait_for "The end."
+  tmux_ send-keys -t t M-x
+  wait_for "EXIT STATUS 0"
+  wait_for "The capture ended: $work/cap.ans: File too large"
+  ;;
+alt_c_never_follows_a_link)
+  # Links planted at every name Alt-C could take in the next seconds: none is followed.
+  run_connected
+  echo "mine" >"$work/victim"
+  now=$(date +%s)
+  for s in $(seq 0 20); do
+    ln -s "$work/victim" "$work/$(date -d "@$((now + s))" +capture-%Y%m%d-%H%M%S.ans)"
+  done
+  tmux_ send-keys -t t M-c
+  wait_for "Capture started: capture-"
+  tmux_ send-keys -t t M-x
+  wait_for "EXIT STATUS 0"
+  [[ $(cat "$work/victim") == mine ]] || fail "the capture went through a planted link"
+  made=$(find "$work" -maxdepth 1 -type f -name 'capture-*-2.ans' | wc -l)
+  ((made == 1)) || fail "Alt-C did not take the next free name: $(ls "$work")"
+  ;;
+
+eight_colour_pairs)
+  # TERM=linux: 8 colours, 64 pairs. Grey on grey and white on grey keep their grey background.
+  with_boards
+  host_script <<'EOF'
+send \e[2J\e[13;1H\e[0;37;47mGREY ON GREY\e[1;37;47mWHITE ON GREY\e[0;30;40mblack\e[0m\e[14;1HShown.
+hold
+EOF
+  run "TERM=linux $(host_line)" 1 57600
+  wait_for "Shown."
+  row13=$(tmux_ capture-pane -p -e -t t | sed -n 13p)
+  # Grey (47, as tmux writes it) is set before the first text and left on through the second.
+  before=${row13%%GREY ON GREY*} between=${row13#*GREY ON GREY}
+  between=${between%%WHITE ON GREY*}
+  [[ $before == *$'\e[47m'* || $before == *';47m'* ]] || fail "grey on grey is not on grey: $(od -c <<<"$row13" | head -5)"
+  grep -qE $'\e\\[(0|4[0-689]|)m' <<<"$between" && fail "white on grey is not on grey: $(od -c <<<"$row13" | head -5)"
+  ;;
+pointer_after_the_mouse_moves)
+  # The driver's pointer sits at the screen's centre: not drawn over the host's art until the
+  # user's mouse moves over the window; then drawn where it is.
+  with_boards
+  host_script <<'EOF'
+send \e[2J\e[13;1HXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX\e[5;1HYYYYYYYYYY\e[20;1HReady.
+hold
+EOF
+  run "$(host_line)" 1 57600
+  wait_for "Ready."
+  coloured() { tmux_ capture-pane -p -e -t t | sed -n "$1p" | grep -c $'\e\\[[0-9;]*[1-9][0-9;]*m' || true; }
+  [[ $(coloured 13) == 0 ]] || fail "the pointer was drawn before the mouse moved"
+  tmux_ send-keys -t t -l $'\e[<35;5;5M'  # a motion report, no button
+  for _ in $(seq 50); do [[ $(coloured 5) != 0 ]] && break; sleep 0.1; done
+  [[ $(coloured 5) != 0 ]] || fail "the pointer was not drawn where the mouse moved"
+  [[ $(coloured 13) == 0 ]] || fail "the pointer stayed at the centre"
+  ;;
+exit_statuses)
+  # One table: how the run ends, and the status a script that started it sees.
+  host_script <<'EOF'
+send \e[3;5HPress q.
+expect q
+send \eQ
+hold
+EOF
+  while IFS='|' read -r why env args how status; do
+    tmux_ kill-server 2>/dev/null || true
+    for _ in $(seq 50); do tmux_ ls >/dev/null 2>&1 || break; sleep 0.05; done  # the old server is gone
+    rm -f "$work"/BOARD.*
+    [[ $how == no-boards ]] || with_boards
+    # shellcheck disable=SC2086  # the table's arguments are words
+    run "$env" $args
+    case $how in
+    M-x | q) wait_for "Press q."; tmux_ send-keys -t t "$how" ;;
+    SIGINT) wait_for "Press q."; kill -INT "$(program_pid)" ;;
+    esac
+    wait_for "EXIT STATUS"
+    [[ $(screen | grep -o 'EXIT STATUS [0-9]*') == "EXIT STATUS $status" ]] ||
+      fail "$why: $(screen | grep -o 'EXIT STATUS [0-9]*'), not $status"
+  done <<EOF
+Alt-X|$(host_line)|1 57600|M-x|0
+the host's ESC Q|$(host_line)|1 57600|q|0
+the usage screen||5 2400||2
+a line that cannot be opened|RILO_COM1=tcp:127.0.0.1:1|1 57600||1
+nothing behind the port|RILO_COM1=|1 57600||1
+no board file|PATH=/usr/bin:/bin $(host_line)|1 57600|no-boards|1
+a break (SIGINT)|$(host_line)|1 57600|SIGINT|255
+EOF
   ;;
 *)
   echo "no such case: $case_name" >&2

@@ -85,6 +85,7 @@ refused_dial_tells_why)
   type_line "ATDT 127.0.0.1:$port"
   wait_for "NO CARRIER"
   wait_for "modem: Connection refused"
+  wait_for "Modem: NO CARRIER: telnet:127.0.0.1:$port: Connection refused"  # a short notice too
   tmux_ send-keys -t t M-x
   wait_for "EXIT STATUS 0"
   wait_for "COM1: modem: NO CARRIER: telnet:127.0.0.1:$port: Connection refused"
@@ -113,6 +114,43 @@ PY
   wait_for "modem dials 127.0.0.1:$port"
   tmux_ send-keys -t t M-x
   wait_for "EXIT STATUS 0"
+  ;;
+hostile_phonebooks)
+  # Phonebooks that are no text file, or hold escape sequences: the start neither hangs nor
+  # floods, each is told for what it is, and no byte of theirs reaches the terminal raw (the
+  # bytes the terminal was sent, recorded by script, hold none of their sequences). A wide
+  # window, so that what is told stays on one line.
+  mkfifo "$work/fifo"
+  mkdir "$work/folder"
+  head -c $((2 * 1024 * 1024)) /dev/zero | tr '\0' '#' >"$work/big"
+  printf 'evil\t\e]52;c;ZXZpbA==\a\nworse \e]0;OWNED\a\n' >"$work/escapes"
+  for _ in $(seq 40); do printf '\e[2J\e]0;OWNED\a\n'; done >>"$work/escapes"
+  declare -A told=(
+    [fifo]="phonebook $work/fifo: is not a regular file (a FIFO, socket or device)"
+    [folder]="phonebook $work/folder: is a folder, not a phonebook file"
+    [zero]="phonebook /dev/zero: is not a regular file (a FIFO, socket or device)"
+    [big]="phonebook $work/big: is larger than 1024 KiB"
+    [escapes]="phonebook $work/escapes line 1: '\\x1b]52;c;ZXZpbA==\\x07' is not telnet:HOST:PORT"
+  )
+  cp "$boards/BOARD.CLR" "$boards/BOARD.MON" "$work/"
+  for kind in fifo folder zero big escapes; do
+    book=$work/$kind
+    [[ $kind == zero ]] && book=/dev/zero
+    tmux_ kill-session -t t 2>/dev/null || true
+    rm -f "$work/typescript"
+    tmux_ new-session -d -s t -x 160 -y 26 -c "$work" \
+      "env HOME=$work RILO_COM1=modem:$book script -qefc $(printf '%q' "$(printf '%q ' "$program") 1 38400") $work/typescript; echo \"EXIT STATUS \$?\"; exec sleep 3600"
+    wait_for "COM1  no carrier"
+    tmux_ send-keys -t t M-x
+    wait_for "EXIT STATUS 0"
+    screen | grep -qF -- "${told[$kind]}" || fail "$kind: not told: ${told[$kind]}"
+    [[ $(wc -c <"$work/typescript") -lt 65536 ]] || fail "$kind: the terminal was sent $(wc -c <"$work/typescript") bytes"
+    if grep -qaF $'\e]52' "$work/typescript" || grep -qaF $'\e]0;OWNED' "$work/typescript"; then
+      fail "$kind: the phonebook's sequences reached the terminal"
+    fi
+    [[ $(tmux_ display -p -t t '#{pane_title}') != *OWNED* ]] || fail "$kind: the phonebook set the title"
+  done
+  screen | grep -qF "phonebook $work/escapes: 32 more lines could not be read" || fail "the problems are not cut short"
   ;;
 *)
   echo "unknown case $case_name" >&2

@@ -3,6 +3,10 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
 
 #include "host/modem_dial.h"
 
@@ -65,6 +69,39 @@ TEST(Phonebook, AMissingFileIsAProblemOnlyWhenNamed) {
     EXPECT_TRUE(host::LoadPhonebook("/nonexistent/phonebook", false).problems.empty());
     EXPECT_THAT(host::LoadPhonebook("/nonexistent/phonebook", true).problems,
                 ElementsAre("phonebook /nonexistent/phonebook: No such file or directory"));
+}
+
+// Only a regular file of at most 1 MiB is read; anything else is told, and none of it hangs the
+// start or grows without bound.
+TEST(Phonebook, OnlyARegularFileOfBoundedSizeIsRead) {
+    char name[] = "/tmp/rilo-book.XXXXXX";
+    const std::string folder = mkdtemp(name);
+    ASSERT_EQ(mkfifo((folder + "/fifo").c_str(), 0600), 0);
+    { std::ofstream(folder + "/big") << std::string(2 * 1024 * 1024, '#'); }
+    { std::ofstream(folder + "/good") << "Home telnet:127.0.0.1:2323\n"; }
+    struct Case {
+        std::string path, problem;
+    } cases[] = {
+        {folder + "/fifo", "is not a regular file (a FIFO, socket or device)"},
+        {folder, "is a folder, not a phonebook file"},
+        {"/dev/zero", "is not a regular file (a FIFO, socket or device)"},
+        {folder + "/big", "is larger than 1024 KiB"},
+    };
+    for (const Case& c : cases) {
+        for (const bool named : {true, false})
+            EXPECT_THAT(host::LoadPhonebook(c.path, named).problems, ElementsAre("phonebook " + c.path + ": " + c.problem));
+    }
+    EXPECT_EQ(host::LoadPhonebook(folder + "/good", true).entries.size(), 1u);
+    std::system(("rm -rf " + folder).c_str());
+}
+
+// A file that is no phonebook at all tells its first problems and how many more, not each.
+TEST(Phonebook, ABinaryFileTellsAFewProblemsNotAll) {
+    std::string text;
+    for (int i = 0; i < 5000; ++i) text += "\x1b]52;c;x\x07\n";
+    const auto problems = host::ParsePhonebook(text).problems;
+    ASSERT_EQ(problems.size(), host::kMostProblemsTold + 1);
+    EXPECT_EQ(problems.back(), "phonebook: 4990 more lines could not be read");
 }
 
 TEST(DialNumber, BecomesATelnetOrTcpTargetOrIsRefused) {

@@ -76,6 +76,65 @@ TEST_F(CaptureTest, TheFileHoldsWhatThePortTookByteForByteAndNothingElse) {
     EXPECT_NE(error.find("no/such/folder.ans"), std::string::npos);
 }
 
+// A planted link never takes the capture's bytes: Alt-C's name is made new or the next one is
+// taken, and a path the user gave is not followed through its last name.
+TEST_F(CaptureTest, ALinkAtTheNameIsNeverFollowed) {
+    FakeLine fake;
+    const std::string victim = folder + "/victim", name = folder + "/capture-1.ans";
+    std::ofstream(victim) << "mine";
+    ASSERT_EQ(symlink(victim.c_str(), name.c_str()), 0);
+    ASSERT_EQ(symlink(victim.c_str(), (folder + "/capture-1-2.ans").c_str()), 0);
+    std::ofstream(folder + "/capture-1-3.ans") << "an earlier capture";
+    CapturingLine line(fake);
+    std::string error;
+    ASSERT_TRUE(line.StartNew(name, error)) << error;
+    EXPECT_EQ(line.Path(), folder + "/capture-1-4.ans");
+    fake.bytes = {'h', 'o', 's', 't'};
+    uint8_t block[8];
+    line.TakeBytes(block, sizeof block);
+    line.Stop();
+    EXPECT_EQ(Slurp(folder + "/capture-1-4.ans"), "host");
+    EXPECT_EQ(Slurp(folder + "/capture-1-3.ans"), "an earlier capture");
+    EXPECT_FALSE(line.Start(name, error));  // RILO_CAPTURE's path: no link followed
+    EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
+    EXPECT_EQ(Slurp(victim), "mine");
+}
+
+// A write that fails ends the capture and says why, naming the file.
+TEST_F(CaptureTest, AFailedWriteEndsTheCaptureAndSaysWhy) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    FakeLine fake;
+    CapturingLine line(fake);
+    std::string error;
+    ASSERT_TRUE(line.Start("/dev/full", error)) << error;
+    for (int i = 0; i < 5000; ++i) fake.bytes.push_back('x');  // more than one write's worth
+    uint8_t block[5000];
+    EXPECT_EQ(line.TakeBytes(block, sizeof block), sizeof block);  // the port still gets every byte
+    line.Poll();
+    EXPECT_EQ(line.Path(), "");
+    EXPECT_EQ(line.Failure(), "/dev/full: No space left on device");
+    line.Stop();  // and nothing more to do
+    EXPECT_EQ(line.Failure(), "/dev/full: No space left on device");
+}
+
+// A carrier lost between two looks at the status is still counted.
+TEST(CaptureCarrier, EveryLossIsCounted) {
+    struct DroppingLine : FakeLine {
+        bool carrier = true;
+        bool Dcd() const override { return carrier; }
+        bool Poll() override {
+            carrier = false;  // the far end said goodbye and went within one pass
+            return true;
+        }
+    } far;
+    CapturingLine line(far);
+    EXPECT_EQ(line.CarrierLosses(), 0u);
+    line.Poll();
+    EXPECT_EQ(line.CarrierLosses(), 1u);
+    line.Poll();
+    EXPECT_EQ(line.CarrierLosses(), 1u);
+}
+
 TEST(CaptureName, IsTheLocalDateAndTime) {
     setenv("TZ", "UTC", 1);
     tzset();

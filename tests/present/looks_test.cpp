@@ -1,6 +1,8 @@
 // The looks beside the colours: a monochrome adapter's attributes, and the palette answers.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "host/present_colours.h"
 
 namespace host {
@@ -66,6 +68,22 @@ TEST(AttributeLook, EachColourSetShowsTheByteItsOwnWay) {
     EXPECT_EQ(TerminalColour(ColourSet::Redefined, 6), kPaletteFirst + 6);
     EXPECT_EQ(TerminalColour(ColourSet::Direct, 6), 0xAA5500);
     EXPECT_EQ(TerminalColour(ColourSet::Xterm256, 15), 231);
+}
+
+// Eight colours and 64 pairs (TERM=linux, xterm, screen): every foreground and background the
+// PC can make has a pair of its own, grey on grey too, none past the last.
+TEST(Looks, EightColoursGiveEveryPairWithinSixtyFour) {
+    std::set<int> pairs;
+    for (int fg = 0; fg < 8; ++fg)
+        for (int bg = 0; bg < 8; ++bg) {
+            const int pair = AttributeLook(ColourSet::Ansi8, static_cast<uint8_t>(bg << 4 | fg), 64).pair;
+            EXPECT_LT(pair, 64) << fg << " on " << bg;
+            EXPECT_EQ(AttributeLook(ColourSet::Ansi8, static_cast<uint8_t>(bg << 4 | fg | 8), 64).pair, pair);
+            pairs.insert(pair);
+        }
+    EXPECT_EQ(pairs.size(), 64u);
+    EXPECT_EQ(PairOf(ColourSet::Ansi8, 7, 0), 0);  // the one pair 0 shows: white on black
+    EXPECT_EQ(PairOf(ColourSet::Ansi16, 7, 7), ColourPair(7, 7));
 }
 
 TEST(Palette, AnswersAreReadWhicheverWayTheTerminalEndsThem) {

@@ -37,5 +37,27 @@ TEST(PlainText, ACrAtTheEndOfOneWriteMeetsItsLfInTheNext) {
     EXPECT_EQ(out, "one\ntwo\rx");
 }
 
+// A host's cursor-forward (the PC's cursor moved on along the line) leaves its gap as blanks;
+// any other move shows nothing, as plain lines cannot go back or up.
+TEST(PlainText, AMoveForwardOnTheLineBecomesBlanks) {
+    PlainText text;
+    std::string out;
+    auto write = [&](int column0, int row0, std::string_view bytes) {
+        out += text.MoveTo(column0, row0);
+        out += text.Translate(bytes);
+    };
+    write(0, 0, "Name");
+    write(10, 0, "Score\r\n");  // 6 blanks
+    write(0, 1, "Ann");
+    write(3, 1, "");  // no move
+    write(10, 1, "42\r");
+    write(4, 1, "x");  // after the CR, on from the line's start
+    write(5, 3, "y");  // down, or back along the line: nothing
+    write(8, 3, "z\r");
+    write(2, 3, "");  // after a CR: from the line's start
+    write(2, 3, "w");
+    EXPECT_EQ(out, "Name      Score\nAnn       42\r    xy  z\r  w");
+}
+
 }  // namespace
 }  // namespace host

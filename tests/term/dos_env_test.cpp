@@ -103,12 +103,13 @@ TEST(DosExec, RunsTheProgramWithAnEmptyTailAndTheProgramsEnvironment) {
     EXPECT_EQ(ReadAll("ran.txt"), "0 here\n");
     EXPECT_EQ(DosExitCode(), 3);
     EXPECT_EQ(order, (std::vector<std::string>{"hand over", "take back"}));
-    // A program that cannot run is told after the terminal is taken back; no program at all, too.
+    // A program that cannot run is told before the terminal is taken back, while what was handed
+    // over is still the user's screen; no program at all is told with nothing handed over.
     order.clear();
     EXPECT_EQ(Exec(dir.Path() + "/missing", ""), 2);
     EXPECT_EQ(Exec("", ""), 2);
     EXPECT_EQ(order,
-              (std::vector<std::string>{"hand over", "take back", "failed " + dir.Path() + "/missing 2", "failed  2"}));
+              (std::vector<std::string>{"hand over", "failed " + dir.Path() + "/missing 2", "take back", "failed  2"}));
     SetExecHooks(nullptr, nullptr);
     SetExecFailureHook(nullptr);
 }
