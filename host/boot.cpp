@@ -17,6 +17,7 @@
 #include "host/exit_notes.h"
 #include "host/exit_status.h"
 #include "host/line_capture.h"
+#include "host/line_serial.h"
 #include "host/lines.h"
 #include "host/plain_text.h"
 #include "host/present_boot.h"
@@ -25,6 +26,7 @@
 #include "host/settings.h"
 #include "pc/cpu.h"
 #include "pc/dos_env.h"
+#include "pc/fossil.h"
 #include "pc/machine.h"
 #include "pc/program.h"
 #include "pc/video.h"
@@ -98,6 +100,28 @@ std::unique_ptr<CapturingLine> CaptureSession(LineSet& lines, int argc, char** a
     SetSessionCapture(capture.get());
     ports[port - 1] = capture.get();
     return capture;
+}
+
+// A FOSSIL call names eight rates and asks 600 bit/s for any other (57600, 110): the port of
+// such a command line is kept at its rate instead, as a FOSSIL driver could lock it, unless its
+// serial device names a rate of its own.
+void LockUnnamedFossilRate(int argc, char** argv, const LineSet& lines) {
+    if (argc < 3) return;
+    const int port = std::atoi(argv[1]);
+    const std::string rateText = argv[2];
+    if (port < 1 || port > 4 || !lines.lines[port - 1] || rateText.empty() || rateText.size() > 5 ||
+        rateText.find_first_not_of("0123456789") != std::string::npos)
+        return;
+    const uint32_t rate = static_cast<uint32_t>(std::stoul(rateText));
+    for (uint32_t named : {300u, 600u, 1200u, 2400u, 4800u, 9600u, 19200u, 38400u})
+        if (rate == named) return;
+    if (rate < 110 || rate > 57600) return;  // the program refuses it itself
+    if (const auto* device = dynamic_cast<const SerialDeviceLine*>(lines.lines[port - 1].get());
+        device && device->LockedRate())
+        return;
+    pc::fossil::LockRate(port - 1, rate);
+    WriteLineMode(2, "COM" + std::to_string(port) + " is kept at " + rateText +
+                         " bit/s: a FOSSIL call cannot name that rate and would set 600\n");
 }
 
 std::vector<pollfd> watched;
@@ -200,6 +224,7 @@ int RunProgram(Program program, int argc, char** argv, const std::function<void(
         config.serial = program == Program::RiloCommF ? pc::SerialHardware::Fossil : pc::SerialHardware::Uart;
     }
     pc::PowerOn(config);
+    if (program == Program::RiloCommF) LockUnnamedFossilRate(argc, argv, lines);
     pc::dos::SetCommandLine(argc, argv);
     pc::dos::SetEnvironment(environ);
     pc::dos::SetDataFolders(settings.dataFolders);

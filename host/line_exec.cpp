@@ -12,19 +12,34 @@
 
 namespace host {
 
-ExecLine::~ExecLine() { EndChild(); }
+namespace {
+
+// True when `pid` ended within `ms` milliseconds (and is reaped).
+bool EndsWithin(pid_t pid, int ms) {
+    for (int i = 0; i < ms / 10; ++i) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid) return true;
+        timespec ts{0, 10'000'000};
+        nanosleep(&ts, nullptr);
+    }
+    return waitpid(pid, nullptr, WNOHANG) == pid;
+}
+
+}  // namespace
+
+// The pty is closed first, as a modem's hang-up: the program reads the end of its input (and the
+// kernel hangs its terminal up) at once, whatever way the terminal ends.
+ExecLine::~ExecLine() {
+    Hangup();
+    EndChild();
+}
 
 void ExecLine::EndChild() {
     if (pid_ <= 0) return;
     const pid_t pid = pid_;
     pid_ = -1;
-    if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+    if (EndsWithin(pid, 500)) return;  // a while to finish after the end of its input
     kill(pid, SIGHUP);
-    for (int i = 0; i < 50; ++i) {  // up to half a second to go quietly
-        if (waitpid(pid, nullptr, WNOHANG) == pid) return;
-        timespec ts{0, 10'000'000};
-        nanosleep(&ts, nullptr);
-    }
+    if (EndsWithin(pid, 500)) return;
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
 }

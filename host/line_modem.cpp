@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netdb.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -23,6 +24,9 @@ constexpr uint64_t kRingLengthUs = 1'000'000;  // RI stays on for the first seco
 // Listening socket and connect are looked at no oftener than this: each look is a system call,
 // and the PC polls its lines at every touch.
 constexpr uint64_t kAcceptIntervalUs = 10'000;
+// While a call is up or a caller rings, nothing wakes the idle wait for a new caller or for the
+// ringing one leaving: it wakes this often to look.
+constexpr uint64_t kCallerCheckUs = 100'000;
 constexpr uint64_t kDialCheckIntervalUs = 2'000;
 constexpr uint64_t kUsPerSecond = 1'000'000;
 
@@ -35,6 +39,12 @@ std::string PeerName(int fd) {
                     NI_NUMERICHOST | NI_NUMERICSERV) != 0)
         return "a caller";
     return std::string(host) + ":" + port;
+}
+
+// A caller who hung up: the end is seen even behind bytes he sent and nobody read.
+bool CallerLeft(int fd) {
+    pollfd p{fd, POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
 }
 
 }  // namespace
@@ -189,12 +199,6 @@ bool ModemLine::PollCall(uint64_t nowUs) {
 }
 
 void ModemLine::Ring(uint64_t nowUs) {
-    // A caller who has given up while ringing is gone: no more rings for him.
-    char c;
-    if (::recv(caller_, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0) {
-        HangUp();
-        return;
-    }
     auto& rings = settings_.s[modem::kRingCount];
     if (rings < 255) ++rings;
     nextRingUs_ = nowUs + kRingIntervalUs;
@@ -215,6 +219,11 @@ bool ModemLine::PollCallers(uint64_t nowUs) {
     bool moved = false;
     if (nowUs >= nextAcceptUs_) {
         nextAcceptUs_ = nowUs + kAcceptIntervalUs;
+        // A caller who has given up while ringing is gone: the ringing stops (S1 0, RI down).
+        if (caller_ >= 0 && CallerLeft(caller_)) {
+            HangUp();
+            moved = true;
+        }
         for (;;) {
             const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (fd < 0) break;
@@ -375,6 +384,9 @@ uint64_t ModemLine::NextDueUs() const {
         }
         break;
     }
+    // The listening socket wakes the wait only in command mode with nobody ringing.
+    if (listenFd_ >= 0 && (state_ != State::Command || caller_ >= 0))
+        due = std::min(due, now + kCallerCheckUs);
     return due;
 }
 
@@ -426,7 +438,7 @@ int Listen(const std::string& where, std::string& name, std::string& error) {
     int fd = ::socket(found->ai_family, found->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, found->ai_protocol);
     const int one = 1;
     if (fd >= 0) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (fd < 0 || ::bind(fd, found->ai_addr, found->ai_addrlen) != 0 || ::listen(fd, 4) != 0) {
+    if (fd < 0 || ::bind(fd, found->ai_addr, found->ai_addrlen) != 0 || ::listen(fd, SOMAXCONN) != 0) {
         error = std::strerror(errno);
         if (fd >= 0) ::close(fd);
         fd = -1;

@@ -35,7 +35,12 @@ constexpr Speed kSpeeds[] = {{50, B50},       {75, B75},        {110, B110},   {
                              {2400, B2400},   {4800, B4800},    {9600, B9600}, {19200, B19200}, {38400, B38400},
                              {57600, B57600}, {115200, B115200}};
 
+int SystemModemLines(int fd, unsigned long request, int* bits) { return ioctl(fd, request, bits); }
+ModemLinesIoctl modemLines = SystemModemLines;
+
 }  // namespace
+
+void SetModemLinesIoctl(ModemLinesIoctl call) { modemLines = call ? call : SystemModemLines; }
 
 unsigned NearestSpeed(uint32_t bitsPerSecond) {
     const Speed* best = &kSpeeds[0];
@@ -46,10 +51,10 @@ unsigned NearestSpeed(uint32_t bitsPerSecond) {
     return best->code;
 }
 
-SerialDeviceLine::SerialDeviceLine(int fd, std::string name, const termios& found)
-    : FdLine(fd, std::move(name)), found_(found) {
+SerialDeviceLine::SerialDeviceLine(int fd, std::string name, const termios& found, uint32_t lockedRate)
+    : FdLine(fd, std::move(name)), found_(found), lockedRate_(lockedRate) {
     int bits = 0;
-    if (ioctl(fd_, TIOCMGET, &bits) == 0) foundOutputs_ = bits & (TIOCM_DTR | TIOCM_RTS);
+    if (modemLines(fd_, TIOCMGET, &bits) == 0) foundOutputs_ = bits & (TIOCM_DTR | TIOCM_RTS);
     ReadModemLines();
 }
 
@@ -59,8 +64,8 @@ void SerialDeviceLine::GiveBack() {
     if (fd_ < 0) return;
     if (outputsMoved_ && foundOutputs_ >= 0) {
         int dtrBit = TIOCM_DTR, rtsBit = TIOCM_RTS;
-        ioctl(fd_, (foundOutputs_ & TIOCM_DTR) ? TIOCMBIS : TIOCMBIC, &dtrBit);
-        ioctl(fd_, (foundOutputs_ & TIOCM_RTS) ? TIOCMBIS : TIOCMBIC, &rtsBit);
+        modemLines(fd_, (foundOutputs_ & TIOCM_DTR) ? TIOCMBIS : TIOCMBIC, &dtrBit);
+        modemLines(fd_, (foundOutputs_ & TIOCM_RTS) ? TIOCMBIS : TIOCMBIC, &rtsBit);
     }
     tcsetattr(fd_, TCSANOW, &found_);
 }
@@ -68,7 +73,7 @@ void SerialDeviceLine::GiveBack() {
 void SerialDeviceLine::ReadModemLines() {
     int bits = 0;
     if (fd_ < 0) return;
-    if (ioctl(fd_, TIOCMGET, &bits) < 0) return;  // a pty has no modem lines: keep them up
+    if (modemLines(fd_, TIOCMGET, &bits) < 0) return;  // a pty has no modem lines: keep them up
     modemLines_ = ((bits & TIOCM_CTS) ? kCts : 0) | ((bits & TIOCM_DSR) ? kDsr : 0) | ((bits & TIOCM_CAR) ? kDcd : 0) |
                   ((bits & TIOCM_RNG) ? kRi : 0);
 }
@@ -89,6 +94,7 @@ bool SerialDeviceLine::Poll() {
 void ApplyFormat(termios& t, const pc::LineFormat& f) {
     cfmakeraw(&t);
     t.c_cflag |= CLOCAL | CREAD;  // carrier is read from DCD, it does not gate the device
+    t.c_iflag &= ~(IXOFF | IXANY);  // cfmakeraw leaves them: the kernel would put XOFF into the stream
     t.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CMSPAR | CRTSCTS);
     static constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
     t.c_cflag |= kSizes[(f.dataBits < 5 ? 5 : f.dataBits > 8 ? 8 : f.dataBits) - 5];
@@ -106,7 +112,9 @@ void ApplyFormat(termios& t, const pc::LineFormat& f) {
 void SerialDeviceLine::SetFormat(const pc::LineFormat& f) {
     termios t{};
     if (fd_ < 0 || tcgetattr(fd_, &t) < 0) return;
-    ApplyFormat(t, f);
+    pc::LineFormat format = f;
+    if (lockedRate_) format.bitsPerSecond = lockedRate_;
+    ApplyFormat(t, format);
     tcsetattr(fd_, TCSANOW, &t);
 }
 
@@ -114,11 +122,23 @@ void SerialDeviceLine::SetModemControl(bool dtr, bool rts) {
     if (fd_ < 0) return;
     outputsMoved_ = true;
     int dtrBit = TIOCM_DTR, rtsBit = TIOCM_RTS;
-    ioctl(fd_, dtr ? TIOCMBIS : TIOCMBIC, &dtrBit);
-    ioctl(fd_, rts ? TIOCMBIS : TIOCMBIC, &rtsBit);
+    modemLines(fd_, dtr ? TIOCMBIS : TIOCMBIC, &dtrBit);
+    modemLines(fd_, rts ? TIOCMBIS : TIOCMBIC, &rtsBit);
 }
 
-std::unique_ptr<pc::SerialLine> OpenSerialLine(const std::string& path, std::string& error) {
+std::unique_ptr<pc::SerialLine> OpenSerialLine(const std::string& setting, std::string& error) {
+    std::string path = setting;
+    uint32_t rate = 0;
+    if (const size_t colon = setting.rfind(':'); colon != std::string::npos) {
+        const std::string digits = setting.substr(colon + 1);
+        path = setting.substr(0, colon);
+        for (const Speed& s : kSpeeds)
+            if (digits == std::to_string(s.bps)) rate = s.bps;
+        if (!rate) {
+            error = setting + ": '" + digits + "' is not a rate a serial device runs at (50 to 115200 bit/s)";
+            return nullptr;
+        }
+    }
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         error = path + ": " + std::strerror(errno);
@@ -133,13 +153,13 @@ std::unique_ptr<pc::SerialLine> OpenSerialLine(const std::string& path, std::str
     // The UART starts at this format and tells the line only of changes, so the device must
     // start there too: a program that keeps 9600 8N1 must not find a cooked, echoing device.
     termios raw = found;
-    ApplyFormat(raw, pc::LineFormat{});
+    ApplyFormat(raw, pc::LineFormat{.bitsPerSecond = rate ? rate : pc::LineFormat{}.bitsPerSecond});
     if (tcsetattr(fd, TCSANOW, &raw) < 0) {
         error = path + ": cannot be set up: " + std::strerror(errno);
         ::close(fd);
         return nullptr;
     }
-    return std::make_unique<SerialDeviceLine>(fd, path, found);
+    return std::make_unique<SerialDeviceLine>(fd, path, found, rate);
 }
 
 }  // namespace host

@@ -1,5 +1,7 @@
 #include "host/line_telnet.h"
 
+#include <sys/socket.h>
+
 #include <libtelnet.h>
 
 #include <cstring>
@@ -206,6 +208,9 @@ TelnetLine::TelnetLine(int fd, std::string name, std::string terminalType)
     : FdLine(fd, std::move(name)),
       codec_([this](const uint8_t* d, size_t n) { Deliver(d, n); }, [this](const uint8_t* d, size_t n) { Queue(d, n); },
              std::move(terminalType)) {
+    // A server's IAC DM comes as urgent data (telnetd at an interrupt): taken in line, as telnet clients do.
+    const int one = 1;
+    setsockopt(fd_, SOL_SOCKET, SO_OOBINLINE, &one, sizeof one);
     codec_.Start();
     FlushOut();
 }

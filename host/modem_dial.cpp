@@ -80,7 +80,11 @@ DialTarget FromTarget(std::string_view s) {
     return HostAndPort(s, DialTarget::Kind::Telnet, "23");
 }
 
+std::atomic<Resolver> resolver{nullptr};
+
 }  // namespace
+
+void SetResolver(Resolver r) { resolver.store(r); }
 
 std::string DialTarget::Name() const {
     const std::string h = host.find(':') != std::string::npos ? "[" + host + "]" : host;
@@ -113,7 +117,8 @@ struct Dialler::Lookup {
         hints.ai_family = AF_UNSPEC;
         hints.ai_socktype = SOCK_STREAM;
         hints.ai_flags = flags;
-        rc = getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
+        const Resolver r = resolver.load();
+        rc = (r ? r : getaddrinfo)(host.c_str(), port.c_str(), &hints, &found);
         done.store(true, std::memory_order_release);
     }
 };

@@ -31,6 +31,11 @@ struct DialTarget {
 // phonebook holds. A number of digits and dialling punctuation alone is never taken for a host.
 DialTarget ResolveNumber(std::string_view number, const Phonebook& phonebook);
 
+// How a name is looked up: getaddrinfo, unless a test puts a resolver of its own in (nullptr
+// puts getaddrinfo back). What it finds is freed with freeaddrinfo.
+using Resolver = int (*)(const char* host, const char* port, const addrinfo* hints, addrinfo** found);
+void SetResolver(Resolver resolver);
+
 // One outgoing call: the name is looked up (names other than numeric addresses on a thread of
 // their own, as a lookup may take seconds), then each address is tried with a non-blocking connect.
 class Dialler {

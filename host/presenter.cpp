@@ -536,7 +536,10 @@ private:
         }
         if (key == kAltCKey) {
             const std::string failed = ToggleSessionCapture();
-            if (!failed.empty()) shortNotices_.Add(QuotedLine(failed), pc::clock::NowUs()), repaintNoticeRow_ = true;
+            if (!failed.empty()) {
+                shortNotices_.Add(QuotedLine(failed), pc::clock::NowUs());
+                repaintNoticeRow_ = dirty_ = true;  // drawn now: nothing else may change to draw it
+            }
             nextStatusUs_ = 0;  // the status line tells it at once
             return;
         }

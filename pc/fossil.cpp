@@ -201,6 +201,7 @@ void WaitFor(Ready ready) {
 }
 
 SoftwareInterrupt previous;
+std::array<uint32_t, 4> lockedRates{};  // 0: the rate follows function 00h
 
 // Function 02h: receive with wait.
 void Receive(Port& p, Regs& r) {
@@ -247,10 +248,13 @@ void ServeOther(Regs& r) {
     switch (fn) {
     case 0x02: Receive(p, r); break;
     case 0x03: StatusRequest(p, r); break;
-    case 0x00:
-        p.line->SetFormat(DecodeLineParameters(r.AL()));
+    case 0x00: {
+        LineFormat f = DecodeLineParameters(r.AL());
+        if (lockedRates[r.dx]) f.bitsPerSecond = lockedRates[r.dx];
+        p.line->SetFormat(f);
         r.ax = Status(p);
         break;
+    }
     case 0x01:
         WaitFor([&p] { return !p.tx.Full(); });
         p.tx.Push(r.AL());
@@ -279,7 +283,10 @@ void ServeOther(Regs& r) {
 
 }  // namespace
 
+void LockRate(int port, uint32_t bitsPerSecond) { lockedRates[port & 3] = bitsPerSecond; }
+
 void PowerOn(const std::array<SerialLine*, 4>& lines) {
+    lockedRates = {};
     bool any = false;
     for (int i = 0; i < 4; ++i) {
         Port& p = ports[i];

@@ -36,6 +36,10 @@ constexpr uint64_t kUsBetweenDryRuns = 10'000;
 // handed on down the chain, so with no line at all the program finds no driver.
 void PowerOn(const std::array<SerialLine*, 4>& lines);
 
+// Locks a port's rate, as FOSSIL drivers could: function 00h then sets the framing alone, the
+// line staying at `bitsPerSecond` (0 unlocks). Powering on unlocks every port.
+void LockRate(int port, uint32_t bitsPerSecond);
+
 // For tests: the flow byte a port was last given, and whether it is initialised.
 uint8_t FlowByte(int port);
 bool Active(int port);

@@ -266,11 +266,11 @@ void WebServer::Queue(Connection& c, std::string_view message, wslay_opcode opco
     wslay_event_queue_msg(c.ws, &msg);  // wslay copies the bytes
 }
 
-void WebServer::SendState(Connection& c, uint64_t nowUs) {
+void WebServer::SendState(Connection& c, uint64_t nowUs, bool now) {
     if (!c.hasSession || !c.ws) return;
     int unsent = 0;
     const bool socketFull = ioctl(c.fd, SIOCOUTQ, &unsent) == 0 && unsent > kMostUnsentBytes;
-    const bool queued = !c.out.empty() || wslay_event_want_write(c.ws) || socketFull;
+    const bool queued = !now && (!c.out.empty() || wslay_event_want_write(c.ws) || socketFull);
     if (c.statusSent != statusVersion_) {
         Queue(c, EncodeText(kStatusMessage, status_));
         c.statusSent = statusVersion_;
@@ -280,7 +280,7 @@ void WebServer::SendState(Connection& c, uint64_t nowUs) {
         c.bellsSent = bells_;
     }
     if (c.sentAny && c.sent == frame_) return;
-    if (c.sentAny && nowUs < c.lastFrameUs + kFrameGapUs) return;
+    if (c.sentAny && !now && nowUs < c.lastFrameUs + kFrameGapUs) return;
     if (socketFull) c.retryUs = nowUs + kFrameGapUs;
     if (queued) return;
     Queue(c, c.sentAny ? EncodeFrame(c.sent, frame_, c.scrolled, monochrome_) : EncodeWholeFrame(frame_, monochrome_));
@@ -330,8 +330,7 @@ void WebServer::Service(uint64_t nowUs) {
 void WebServer::Flush(uint64_t nowUs) {
     for (const auto& c : connections_) {
         if (c->dead) continue;
-        c->lastFrameUs = 0;
-        SendState(*c, nowUs);
+        SendState(*c, nowUs, true);
         Write(*c);
     }
 }

@@ -65,7 +65,8 @@ public:
     void SetStatus(std::string_view text);
     void Bell();
     bool PageConnected() const;
-    // Sends what is waiting now, for a page about to go without service (the shell escape).
+    // Sends the newest state now, whatever waits before it, for a page about to go without
+    // service (the shell escape, the end).
     void Flush(uint64_t nowUs);
 
     // A text message from the page that has the session, handed to the callbacks.
@@ -76,7 +77,8 @@ private:
     void ReadHttp(Connection& c, uint64_t nowUs);
     void Answer(Connection& c, uint64_t nowUs);
     void StartSocket(Connection& c);
-    void SendState(Connection& c, uint64_t nowUs);
+    // `now`: the newest frame goes at once, behind whatever waits (the PC is about to stop).
+    void SendState(Connection& c, uint64_t nowUs, bool now = false);
     void Write(Connection& c);
     void Queue(Connection& c, std::string_view message, wslay_opcode opcode = WSLAY_BINARY_FRAME);
     Connection* Page() const;

@@ -144,14 +144,16 @@ public:
 
     bool Tick(uint64_t nowUs) override {
         clock_ = nowUs;
-        heard_ = false;
         if (suspended_) return false;
-        bool did = FeedBiosKeyboard(keys_);
+        // What the page said counts as work, so the program's loop makes a whole pass (its mouse
+        // read too) before the PC may sleep again; heard just before a sleep, it is counted here.
+        bool did = FeedBiosKeyboard(keys_) || TakeHeard();
         const bool waited = pc::IdleWaits() != waitsSeen_;
         if (waited || nowUs >= lastServiceUs_ + kBusyServiceIntervalUs || nowUs >= serverDueUs_) {
             waitsSeen_ = pc::IdleWaits();
             lastServiceUs_ = nowUs;
-            did = Service(nowUs) || did;
+            Service(nowUs);
+            did = TakeHeard() || did;
         }
         if (bells_.Ring(pc::speaker::BellCount(), nowUs)) server_.Bell(), serverDueUs_ = 0;
         if (pointer_.NextDueUs() <= nowUs)
@@ -196,12 +198,16 @@ private:
 
     static void Tell(const std::string& line) { WriteFully(STDERR_FILENO, line); }
 
-    bool Service(uint64_t nowUs) {
-        const size_t before = keys_.Size();
+    void Service(uint64_t nowUs) {
         server_.Service(nowUs);
         serverDueUs_ = server_.NextDueUs();
         WatchSockets();
-        return keys_.Size() != before;
+    }
+
+    bool TakeHeard() {
+        const bool heard = heard_;
+        heard_ = false;
+        return heard;
     }
 
     // The poll set follows the server's descriptors and what each waits for.
@@ -277,8 +283,8 @@ private:
     }
 
     void OnMessage(std::string_view text) {
-        // Heard just before the PC would sleep: the program must have its turn first, or a press
-        // and its release could both come and go while it sleeps.
+        // The program must have its turn before the PC sleeps, or a press and its release could
+        // both come and go while it sleeps.
         heard_ = true;
         const PageMessage m = ParsePageMessage(text);
         switch (m.kind) {

@@ -52,10 +52,10 @@ EOF
   wait_for "Connected."
 }
 
-# Waits up to 5 s for the host to get anything, then fails with WHY unless it got exactly TEXT.
+# Waits up to 60 s for the host to get anything, then fails with WHY unless it got exactly TEXT.
 host_got() {
   local text=$1 why=$2
-  for _ in $(seq 50); do
+  for _ in $(seq 600); do
     [[ -s $work/host.log ]] && break
     sleep 0.1
   done
@@ -95,11 +95,12 @@ send \eM1
 send \e[21;1HAfter the board.
 hold
 EOF
+  # The hook is in place before the program starts, so an early bell is not missed.
+  echo "set-hook -g alert-bell \"run-shell 'echo bell >>$work/bells'\"" >>"$work/tmux.conf"
   run "$(host_line)" 1 57600
-  tmux_ set-hook -g alert-bell "run-shell 'echo bell >>$work/bells'"
   wait_for "$banner"
   wait_for "RiloComm uplink established"
-  for _ in $(seq 50); do
+  for _ in $(seq 600); do
     [[ -s $work/bells ]] && break
     sleep 0.1
   done
@@ -111,9 +112,13 @@ EOF
     fail "row 1 is not the board's"
   grep -qF "│ START     ││ Mill St   ││ Quayside  │" <<<"$rows" || fail "the board's names are missing"
   grep -qF "$banner" <<<"$rows" && fail "the board page did not replace the screen"
-  status=$(sed -n 26p <<<"$rows")
+  # The status line is drawn on a timer of its own: waited for, not caught at one moment.
   for part in COM1 exec: carrier Alt-H Alt-X; do
-    grep -qF "$part" <<<"$status" || fail "the status line lacks $part"
+    for _ in $(seq 600); do
+      screen | sed -n 26p | grep -qF "$part" && break
+      sleep 0.1
+    done
+    screen | sed -n 26p | grep -qF "$part" || fail "the status line lacks $part"
   done
   ;;
 click_sends_picks)
@@ -268,6 +273,80 @@ help_screen)
   tmux_ send-keys -t t r
   host_got r "the help's keys reached the host"
   ;;
+clicks_over_help_and_look_back_pick_nothing)
+  # What shows over the PC's screen (the help, the rows looked back on) is no menu: a click there
+  # sends nothing; the same click on the live screen picks.
+  with_boards
+  {
+    for i in $(seq 1 40); do printf 'send line %02d\\r\\n\n' "$i"; done
+    echo 'send \e[2J\e[5;10H(B)uy'
+    echo 'expect B'
+    echo 'send \e[7;1HGot B.'
+    echo 'hold'
+  } | host_script
+  run "$(host_line)" 1 57600
+  wait_for "(B)uy"
+  tmux_ send-keys -t t M-h
+  wait_for "Keys of the terminal"
+  click 11 5
+  tmux_ send-keys -t t q
+  wait_gone "Keys of the terminal"
+  tmux_ send-keys -t t PPage
+  wait_for "rows back"
+  click 11 5
+  tmux_ send-keys -t t PgDn
+  wait_gone "rows back"
+  click 11 5
+  wait_for "Got B."
+  [[ $(cat "$work/host.log") == B ]] || fail "the clicks sent $(od -An -c "$work/host.log"), not one B"
+  ;;
+look_back_stays_put_as_the_host_goes_on)
+  # Looking back while the host writes on: the rows shown stay where they are; only the count of
+  # rows kept grows.
+  with_boards
+  printf 'line %03d\r\n' $(seq 1 60) >"$work/first"
+  printf 'more %03d\r\n' $(seq 1 10) >"$work/more"
+  cat >"$work/host.sh" <<EOF
+#!/bin/sh
+cat "$work/first"
+while [ ! -e "$work/go" ]; do sleep 0.1; done
+cat "$work/more"
+sleep 3600
+EOF
+  chmod +x "$work/host.sh"
+  run "RILO_COM1=exec:$work/host.sh" 1 57600
+  wait_for "line 060"
+  tmux_ send-keys -t t PPage
+  wait_for "Scrollback: 24 of"
+  before=$(screen | head -25 | grep -v "Scrollback:")
+  kept=$(screen | grep -o "of [0-9]* rows back" | grep -o "[0-9]*")
+  touch "$work/go"
+  wait_for "Scrollback: $((24 + 10)) of $((kept + 10)) rows back"
+  after=$(screen | head -25 | grep -v "Scrollback:")
+  [[ $before == "$after" ]] || fail "the rows looked back on moved as the host went on"
+  tmux_ send-keys -t t End
+  wait_for "more 010"
+  ;;
+alt_j_ctrl_c_reaches_the_shell_only)
+  # Ctrl-C typed in the shell is the shell's: the terminal goes on after it as before.
+  with_boards
+  cat >"$work/shell.sh" <<'EOF'
+#!/bin/sh
+trap 'echo "The shell got Ctrl-C."' INT
+echo "In the shell."
+while :; do read -r answer && [ "$answer" = done ] && break; done
+EOF
+  chmod +x "$work/shell.sh"
+  jump_to_shell "$work/shell.sh"
+  wait_for "In the shell."
+  tmux_ send-keys -t t C-c
+  wait_for "The shell got Ctrl-C."
+  tmux_ send-keys -t t "done" Enter
+  wait_for "Before the shell."
+  tmux_ send-keys -t t x
+  host_got x "the terminal did not go on after the shell"
+  screen | grep -qF "EXIT STATUS" && fail "the terminal ended"
+  ;;
 signals_give_the_terminal_back)
   with_boards
   host_script <<'EOF'
@@ -369,6 +448,55 @@ nothing_on_the_port)
     grep -qF "Set RILO_COM1 to the line behind COM1: telnet:HOST:PORT" <<<"$rows" || fail "no word on the setting"
   done
   ;;
+capture_where_no_file_can_be_made)
+  # Started in a folder that is then removed: Alt-C cannot make its file, and the screen says why.
+  host_script <<'EOF'
+send \e[3;5HConnected.
+hold
+EOF
+  mkdir "$work/gone"
+  cp "$boards/BOARD.CLR" "$boards/BOARD.MON" "$work/gone/"
+  tmux_ new-session -d -s t -x 80 -y 26 -c "$work/gone" \
+    "env $(host_line) $(printf '%q ' "$program" 1 57600); echo \"EXIT STATUS \$?\"; exec sleep 3600"
+  wait_for "Connected."
+  rm -r "$work/gone"
+  tmux_ send-keys -t t M-c
+  wait_for "No such file or directory"
+  screen | grep -qF "capture-" || fail "the notice does not name the file"
+  tmux_ send-keys -t t M-x
+  wait_for "EXIT STATUS"
+  ;;
+serial_rate_kept)
+  # 57600 on a serial device, a socat pty standing in for it: RiloCommF's FOSSIL call asks 600
+  # for it, yet the device stays at 57600, whether the setting names the rate or the command line.
+  if ! command -v socat >/dev/null; then
+    echo "skipped: needs socat"
+    exit 77
+  fi
+  with_boards
+  socat pty,raw,echo=0,link="$work/port" pty,raw,echo=0,link="$work/far" 2>/dev/null &
+  socat_pid=$!
+  trap 'kill $socat_pid 2>/dev/null; cleanup' EXIT
+  for _ in $(seq 600); do
+    [[ -e $work/port && -e $work/far ]] && break
+    sleep 0.1
+  done
+  for rate in ":57600" ""; do
+    run "RILO_COM1=serial:$work/port$rate" 1 57600
+    wait_for "$banner"
+    speed=$(stty -F "$work/port" speed)
+    [[ $speed == 57600 ]] || fail "serial:PTY$rate under $name 1 57600 runs the device at $speed"
+    tmux_ send-keys -t t M-x
+    wait_for "EXIT STATUS"
+    said=$(screen)
+    if [[ $name == RiloCommF && -z $rate ]]; then
+      grep -qF "COM1 is kept at 57600 bit/s" <<<"$said" || fail "no word that COM1 is kept at 57600"
+    else
+      grep -qF "is kept at" <<<"$said" && fail "a word on the rate where none was needed"
+    fi
+    tmux_ kill-session -t t
+  done
+  ;;
 telnetd_over_socat)
   # Debian's telnetd behind socat on loopback, a script in place of login: the server must see
   # the terminal type and an 80x25 window, and what is typed must come back once.
@@ -434,7 +562,7 @@ plain_terminals)
   with_boards
   host_script <<'EOF'
 send \e]2;HOSTTITLE\x07\e[6nHello \e[1mthere\r\n
-expect ab
+expect ab\r
 send Got ab.\r\nA gap\e[5Cof five.\r\n
 hold
 EOF
@@ -449,14 +577,40 @@ EOF
       wait_for "TERM=$term"
       wait_for "TERM=xterm-256color"
     fi
-    tmux_ send-keys -t t a b
+    tmux_ send-keys -t t a b Enter
     wait_for "Got ab."
     wait_for "A gap     of five."  # a cursor-forward is blanks in plain lines too
     tmux_ send-keys -t t M-x
     wait_for "EXIT STATUS 0"
-    # Had the position query reached the terminal, its answer would have come back as keys.
-    [[ $(cat "$work/host.log") == ab ]] || fail "$term: the host got $(od -An -c "$work/host.log"), not ab"
+    # Enter is CR, as a PC keyboard sends it. Had the position query reached the terminal, its
+    # answer would have come back as keys.
+    [[ $(cat "$work/host.log") == $'ab\r' ]] || fail "$term: the host got $(od -An -c "$work/host.log"), not ab CR"
   done
+  ;;
+plain_alt_j_shell_echoes)
+  # In plain mode too, the shell gets the terminal as it was: what is typed shows, Enter ends a line.
+  with_boards
+  cat >"$work/shell.sh" <<'EOF'
+#!/bin/sh
+echo "In the shell."
+read -r answer
+echo "Leaving: $answer"
+EOF
+  chmod +x "$work/shell.sh"
+  host_script <<'EOF'
+send Before the shell.\r\n
+hold
+EOF
+  run "TERM=dumb COMSPEC=$work/shell.sh $(host_line)" 1 57600
+  wait_for "Before the shell."
+  tmux_ send-keys -t t M-j
+  wait_for "In the shell."
+  tmux_ send-keys -t t -l "typed words"
+  tmux_ send-keys -t t Enter
+  wait_for "Leaving: typed words"
+  screen | grep -qx "typed words" || fail "what was typed in the shell did not show"
+  tmux_ send-keys -t t M-x
+  wait_for "EXIT STATUS"
   ;;
 rows_24_and_mouse)
   # 80x24 shows rows 2-25 while the cursor is on row 25, and a click lands on the row shown.

@@ -18,7 +18,7 @@ source "$(dirname "$0")/tmux_lib.sh"
 run_with_modem() {
   cp "$boards/BOARD.CLR" "$boards/BOARD.MON" "$work/"
   tmux_ new-session -d -s t -x 80 -y 26 -c "$work" \
-    "env HOME=$work RILO_COM1=modem $(printf '%q ' "$program") 1 38400; echo \"EXIT STATUS \$?\"; exec sleep 3600"
+    "env HOME=$work ${RUN_TERM:+TERM=$RUN_TERM} RILO_COM1=modem $(printf '%q ' "$program") 1 38400; echo \"EXIT STATUS \$?\"; exec sleep 3600"
 }
 
 # Types a command line to the modem, as the player would.
@@ -32,7 +32,7 @@ type_line() {
 board_started() {
   board_pid=$!
   trap 'kill $board_pid 2>/dev/null || true; cleanup' EXIT
-  for _ in $(seq 50); do [[ -s $work/port ]] && break; sleep 0.1; done
+  for _ in $(seq 600); do [[ -s $work/port ]] && break; sleep 0.1; done
   port=$(cat "$work/port")
 }
 
@@ -75,6 +75,31 @@ c, _ = s.accept(); c.sendall(b"HELLO FROM THE BOARD\r\n"); time.sleep(0.5); c.cl
   screen | grep -qF "Connection closed" && fail "a notice covers the modem's own NO CARRIER"
   type_line "ATI"
   wait_for "RiloComm modem"
+  tmux_ send-keys -t t M-x
+  wait_for "EXIT STATUS 0"
+  ;;
+plain_terminal_tells_no_carrier_once)
+  # A terminal curses cannot drive: the board that hangs up is told by the modem's NO CARRIER
+  # alone, once, with no notice of our own after it.
+  python3 -c '
+import socket, sys, time
+s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen(1)
+open(sys.argv[1], "w").write(str(s.getsockname()[1]))
+c, _ = s.accept(); c.sendall(b"HELLO FROM THE BOARD\r\n"); time.sleep(1); c.close()
+' "$work/port" &
+  board_started
+  RUN_TERM=dumb run_with_modem
+  wait_for "Alt-X to exit."
+  type_line "ATDT tcp:127.0.0.1:$port"
+  wait_for "HELLO FROM THE BOARD"
+  # The call lasts a second: long enough for the carrier to be seen up, and then lost.
+  wait_for "NO CARRIER"
+  type_line "ATI"  # the modem's again
+  wait_for "RiloComm modem"
+  # Nothing to wait for where nothing must come: a second, four looks at the carrier.
+  sleep 1
+  screen | grep -qF "Connection closed" && fail "a notice of our own followed the modem's NO CARRIER"
+  [[ $(screen | grep -cF "NO CARRIER") == 1 ]] || fail "NO CARRIER was not told exactly once"
   tmux_ send-keys -t t M-x
   wait_for "EXIT STATUS 0"
   ;;

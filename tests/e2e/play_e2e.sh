@@ -16,7 +16,7 @@ source "$(dirname "$0")/tmux_lib.sh"
 
 # Starts a shell command in an 80x26 pane in the work folder; the pane stays when it ends.
 run_pane() {
-  tmux_ new-session -d -s t -x 80 -y 26 -c "$work" "$1; exec sleep 3600"
+  tmux_ new-session -d -s t -x "${PANE_COLUMNS:-80}" -y 26 -c "$work" "$1; exec sleep 3600"
 }
 
 # Waits until two looks at the screen, a moment apart, are the same.
@@ -95,16 +95,29 @@ a_capture_replays_the_live_screen)
   tmux_ kill-session -t t
   played_like_live session.ans "the capture's replay differs from the live run's screen"
   ;;
+narrow_window_keeps_rows_whole)
+  # 60 columns: each of the 80-column rows is cut at the window's edge, never wrapped onto the next.
+  { printf '\e[2J\e[H'; for i in $(seq 1 25); do printf 'row %02d %s' "$i" "$(printf 'x%.0s' $(seq 73))"; done; } >"$work/rows.ans"
+  PANE_COLUMNS=60 run_pane "$(printf '%q' "$riloscreen") play rows.ans; printf \"EXIT STATUS %s\" \$?"
+  wait_for "EXIT STATUS 0"
+  cut=$(printf 'x%.0s' $(seq 53))
+  rows=$(screen | grep -v "EXIT STATUS" | grep .)
+  first=$(head -1 <<<"$rows" | cut -c5-6)
+  expected=$(for i in $(seq "$((10#$first))" 25); do printf 'row %02d %s\n' "$i" "$cut"; done)
+  ((10#$first <= 3)) || fail "rows from $first on only"
+  [[ $rows == "${expected%$'\n'}" ]] || fail "the rows are not each whole on a line of their own"
+  ;;
 keys_leave_early)
   # A slow replay rings the terminal for the stream's bell; q or Ctrl-C leaves at once (status
   # 0), SIGTERM too (143); the terminal's modes as they were, the cursor shown.
   { printf 'slow line 1\r\nslow line 2\r\n\a'; for i in $(seq 3 200); do printf 'slow line %d\r\n' "$i"; done; } >"$work/slow.ans"
+  # The hook is in place before the first pane starts, so an early bell is not missed.
+  echo "set-hook -g alert-bell \"run-shell 'echo bell >>$work/bells'\"" >>"$work/tmux.conf"
   for how in q C-c TERM; do
     tmux_ kill-session -t t 2>/dev/null || true
     run_pane "before=\$(stty -g); $(printf '%q' "$riloscreen") play slow.ans --bps 300; status=\$?; [[ \$(stty -g) == \$before ]] && echo \"TTY AS IT WAS\"; echo \"EXIT STATUS \$status\""
-    tmux_ set-hook -g alert-bell "run-shell 'echo bell >>$work/bells'"
     wait_for "slow line 3"
-    for _ in $(seq 50); do
+    for _ in $(seq 600); do
       [[ -s $work/bells ]] && break
       sleep 0.1
     done

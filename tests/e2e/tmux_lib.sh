@@ -33,20 +33,21 @@ fail() {
 
 screen() { tmux_ capture-pane -p -t t; }
 
-# Waits until the screen shows TEXT (a fixed string), 15 s at most.
+# Waits until the screen shows TEXT (a fixed string), 60 s at most: generous, as a loaded
+# machine may take seconds over what takes milliseconds on an idle one.
 wait_for() {
   local text=$1
-  for _ in $(seq 150); do
+  for _ in $(seq 600); do
     screen | grep -qF -- "$text" && return 0
     sleep 0.1
   done
   fail "the screen never showed: $text"
 }
 
-# Waits until the screen no longer shows TEXT.
+# Waits until the screen no longer shows TEXT, 60 s at most.
 wait_gone() {
   local text=$1
-  for _ in $(seq 150); do
+  for _ in $(seq 600); do
     screen | grep -qF -- "$text" || return 0
     sleep 0.1
   done

@@ -1,5 +1,6 @@
 // exec: lines on a pseudo-terminal, and a pseudo-terminal standing in for a serial device.
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <termios.h>
@@ -7,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "host/line_exec.h"
+#include "host/line_read_ahead.h"
 #include "host/line_serial.h"
 #include "host/lines.h"
 #include "loopback.h"
@@ -97,6 +101,56 @@ TEST(ExecLine, DroppingDtrOrClosingEndsTheProgram) {
             line.reset();
         }
         EXPECT_FALSE(Alive(pid));
+    }
+}
+
+// Stopped at once, as a line that hangs up stops it: what the source held by then is still in
+// the pipe, then its end. Done again and again, as the thread may or may not have run by the stop.
+TEST(ReadAhead, WhatTheSourceHeldAtTheStopIsInThePipeThenTheEnd) {
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        int source[2];
+        ASSERT_EQ(pipe2(source, O_NONBLOCK | O_CLOEXEC), 0);
+        ASSERT_EQ(write(source[1], "last words", 10), 10);
+        host::ReadAhead readAhead;
+        ASSERT_TRUE(readAhead.Start(source[0]));
+        readAhead.Stop();
+        std::string got;
+        char buf[64];
+        ssize_t n;
+        while ((n = read(readAhead.Fd(), buf, sizeof buf)) > 0) got.append(buf, static_cast<size_t>(n));
+        EXPECT_EQ(n, 0) << "the end after the bytes";
+        EXPECT_EQ(got, "last words");
+        close(source[0]);
+        close(source[1]);
+    }
+}
+
+// A hang-up closes the pty first, as a modem's does: a host that ignores SIGHUP still reads the
+// end of its input and finishes in its own time, before anything harder is tried.
+TEST(ExecLine, AHangUpLetsTheHostReadTheEnd) {
+    for (bool byDtr : {true, false}) {
+        SCOPED_TRACE(byDtr ? "DTR dropped" : "the line closed, as at a break");
+        char dir[] = "/tmp/rilo-exec-XXXXXX";
+        ASSERT_TRUE(mkdtemp(dir));
+        const std::string said = std::string(dir) + "/said";
+        auto line = Open("exec:trap '' HUP; echo ready; read line; echo end >" + said);
+        ASSERT_TRUE(line);
+        EXPECT_EQ(TakeBytes(*line, 6), "ready\n");
+        if (byDtr)
+            line->SetModemControl(false, false);
+        else
+            line.reset();
+        line.reset();  // the program is reaped by now
+        std::string got;
+        if (FILE* f = fopen(said.c_str(), "r")) {
+            char buf[16] = {};
+            got = fgets(buf, sizeof buf, f) ? buf : "";
+            fclose(f);
+        }
+        EXPECT_EQ(got, "end\n");
+        unlink(said.c_str());
+        rmdir(dir);
     }
 }
 
@@ -193,6 +247,137 @@ TEST(SerialDeviceLine, FormatBecomesSpeedAndFraming) {
     ASSERT_EQ(tcgetattr(slave, &t), 0);
     EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B2400));
     close(slave);
+}
+
+// A line that names its rate keeps the device there whatever the program asks (a FOSSIL call
+// that asks 600 bit/s for 57600); the framing still follows the program.
+TEST(SerialDeviceLine, ARateNamedInTheSettingStaysWhateverTheProgramAsks) {
+    struct Case {
+        const char* prefix;
+        const char* rate;  // after the device's path
+        speed_t atOpen, afterAsking600;  // 0: refused
+    } cases[] = {
+        {"serial:", ":57600", B57600, B57600},
+        {"", ":57600", B57600, B57600},
+        {"serial:", ":1200", B1200, B1200},
+        {"serial:", "", B9600, B600},  // no rate named: the program's
+        {"serial:", ":12345", 0, 0},
+        {"serial:", ":", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.prefix) + "PTY" + c.rate);
+        PtyModem modem;
+        std::string error;
+        auto line = host::OpenLine(c.prefix + modem.device + c.rate, error);
+        if (!c.atOpen) {
+            EXPECT_FALSE(line);
+            EXPECT_NE(error.find("is not a rate a serial device runs at"), std::string::npos) << error;
+            continue;
+        }
+        ASSERT_TRUE(line) << error;
+        const int slave = open(modem.device.c_str(), O_RDWR | O_NOCTTY);
+        termios t{};
+        ASSERT_EQ(tcgetattr(slave, &t), 0);
+        EXPECT_EQ(cfgetospeed(&t), c.atOpen);
+        line->SetFormat({600, 8, 'N', 1});
+        ASSERT_EQ(tcgetattr(slave, &t), 0);
+        EXPECT_EQ(cfgetospeed(&t), c.afterAsking600);
+        close(slave);
+    }
+}
+
+// A device left with flow control of its own (by stty or another program) would hold the line
+// or put XOFF into its stream: raw means none of it.
+TEST(SerialDeviceLine, FlowControlFoundOnTheDeviceIsCleared) {
+    struct Case {
+        const char* what;
+        tcflag_t iflag, cflag;
+    } cases[] = {
+        {"RTS/CTS", 0, CRTSCTS},
+        {"XOFF sent by the kernel", IXOFF, 0},
+        {"XON/XOFF obeyed, any byte restarts", IXON | IXANY, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PtyModem modem;
+        const int slave = open(modem.device.c_str(), O_RDWR | O_NOCTTY);
+        termios t{};
+        tcgetattr(slave, &t);
+        t.c_iflag |= c.iflag;
+        t.c_cflag |= c.cflag;
+        tcsetattr(slave, TCSANOW, &t);
+        tcgetattr(slave, &t);
+        ASSERT_TRUE((t.c_iflag & c.iflag) == c.iflag && (t.c_cflag & c.cflag) == c.cflag) << "the pty keeps the flag";
+        auto line = Open(modem.device);
+        ASSERT_TRUE(line);
+        tcgetattr(slave, &t);
+        EXPECT_EQ(t.c_iflag & (IXON | IXOFF | IXANY), 0u);
+        EXPECT_EQ(t.c_cflag & CRTSCTS, 0u);
+        close(slave);
+    }
+}
+
+// A pty has no modem lines: these tests give the line a device's through its ioctl seam.
+struct FakeModemLines {
+    static inline int bits = 0, sets = 0;
+    static int Call(int, unsigned long request, int* arg) {
+        if (request == TIOCMGET) *arg = bits;
+        if (request == TIOCMBIS) bits |= *arg, ++sets;
+        if (request == TIOCMBIC) bits &= ~*arg, ++sets;
+        return 0;
+    }
+    explicit FakeModemLines(int found) {
+        bits = found;
+        sets = 0;
+        host::SetModemLinesIoctl(Call);
+    }
+    ~FakeModemLines() { host::SetModemLinesIoctl(nullptr); }
+};
+
+TEST(SerialDeviceLine, DtrAndRtsAreGivenBackAsFound) {
+    for (int found : {TIOCM_DTR | TIOCM_RTS, TIOCM_DTR, TIOCM_RTS, 0}) {
+        for (bool raise : {false, true}) {
+            SCOPED_TRACE(std::to_string(found) + (raise ? ", the program raises both" : ", drops both"));
+            PtyModem modem;
+            FakeModemLines lines(found | TIOCM_CTS);
+            auto line = Open(modem.device);
+            ASSERT_TRUE(line);
+            line->SetModemControl(raise, raise);
+            EXPECT_EQ(FakeModemLines::bits & (TIOCM_DTR | TIOCM_RTS), raise ? TIOCM_DTR | TIOCM_RTS : 0);
+            line.reset();
+            EXPECT_EQ(FakeModemLines::bits & (TIOCM_DTR | TIOCM_RTS), found);
+            EXPECT_TRUE(FakeModemLines::bits & TIOCM_CTS);
+        }
+    }
+    PtyModem modem;  // lines the program never moved are not touched at all
+    FakeModemLines lines(TIOCM_DTR);
+    Open(modem.device).reset();
+    EXPECT_EQ(FakeModemLines::sets, 0);
+}
+
+TEST(SerialDeviceLine, TheDevicesModemLinesComeBack) {
+    struct Case {
+        int bits;
+        bool cts, dsr, dcd, ri;
+    } cases[] = {
+        {0, false, false, false, false},
+        {TIOCM_CTS, true, false, false, false},
+        {TIOCM_DSR, false, true, false, false},
+        {TIOCM_CAR, false, false, true, false},
+        {TIOCM_RNG, false, false, false, true},
+        {TIOCM_CTS | TIOCM_DSR | TIOCM_CAR | TIOCM_RNG, true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bits);
+        PtyModem modem;
+        FakeModemLines lines(c.bits);
+        auto line = Open(modem.device);
+        ASSERT_TRUE(line);
+        EXPECT_EQ(line->Cts(), c.cts);
+        EXPECT_EQ(line->Dsr(), c.dsr);
+        EXPECT_EQ(line->Dcd(), c.dcd);
+        EXPECT_EQ(line->Ri(), c.ri);
+    }
 }
 
 // The device as the line finds it: cooked, echoing, at another speed, as a port left by a getty

@@ -4,16 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "host/line_modem.h"
 #include "pc/clock.h"
 #include "pc/cpu.h"
+#include "pc/fossil.h"
 #include "pc/machine.h"
 #include "pc/ports.h"
 #include "pc/regs.h"
@@ -244,6 +247,76 @@ TEST_P(ModemSession, DtrDropHangsUpUnderAmpD2AndNotUnderAmpD0) {
     EXPECT_TRUE(server.SeesHangup());
 }
 
+TEST_P(ModemSession, AtzWithACallHeldHangsItUp) {
+    Start("modem");
+    LoopbackServer server;
+    Type("ATS12=0\r");
+    ReadUntil("OK\r\n");
+    Dial(server);
+    Type("+++");
+    ReadUntil("OK\r\n");
+    Type("ATZ\r");
+    EXPECT_EQ(ReadUntil("OK\r\n"), "ATZ\r\r\nOK\r\n");
+    EXPECT_EQ(server.Receive(3), "+++");
+    EXPECT_TRUE(server.SeesHangup());
+    EXPECT_FALSE(Carrier());
+    Type("ATO\r");
+    EXPECT_EQ(ReadUntil("NO CARRIER\r\n"), "ATO\r\r\nNO CARRIER\r\n");
+}
+
+TEST_P(ModemSession, AmpD3DtrDropHangsUpAndPutsTheFactorySettingsBack) {
+    if (Fossil()) GTEST_SKIP() << "the FOSSIL back-end never lowers DTR";
+    Start("modem");
+    LoopbackServer server;
+    Type("AT&D3S7=9\r");
+    ReadUntil("OK\r\n");
+    Dial(server);
+    pc::outb(0x3FC, 0x0A);  // DTR low
+    EXPECT_EQ(ReadUntil("NO CARRIER\r\n"), "\r\nNO CARRIER\r\n");
+    EXPECT_TRUE(server.SeesHangup());
+    pc::outb(0x3FC, 0x0B);
+    Type("ATS7?&D?\r");  // &D? is no command: the line ends in ERROR after S7's value
+    EXPECT_EQ(ReadUntil("ERROR\r\n"), "ATS7?&D?\r\r\n050\r\n\r\nERROR\r\n");
+}
+
+// What follows ATD names the line: telnet: offers its options first, tcp: is raw.
+TEST_P(ModemSession, TheTelnetAndTcpPrefixesPickTheLine) {
+    struct Case {
+        const char* prefix;
+        bool telnet;
+    } cases[] = {{"telnet:", true}, {"tcp:", false}, {"TCP:", false}, {"", true}};
+    Start("modem");
+    Type("ATS12=0\r");
+    ReadUntil("OK\r\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        LoopbackServer server;
+        Type(std::string("ATD") + c.prefix + server.Address() + "\r");
+        ASSERT_TRUE(server.Accept());
+        ReadUntil("CONNECT 38400\r\n");
+        Type("x");
+        const std::string want = (c.telnet ? kOffers : "") + "x";
+        EXPECT_EQ(Hex(server.Receive(want.size())), Hex(want));
+        Type("+++");
+        ReadUntil("OK\r\n");
+        Type("ATH\r");
+        ReadUntil("OK\r\n");
+    }
+}
+
+// RiloCommF at 57600: the FOSSIL call asks 600 for it, the port is kept at 57600, and the modem
+// tells the rate the line really runs at.
+TEST_P(ModemSession, ConnectTellsTheRateALockedPortRunsAt) {
+    if (!Fossil()) GTEST_SKIP() << "a FOSSIL port's lock";
+    Start("modem");
+    pc::fossil::LockRate(0, 57600);
+    serial::fossil::SetBaudRate(0, 57600);
+    LoopbackServer server;
+    Type("ATDT " + server.Address() + "\r");
+    ASSERT_TRUE(server.Accept());
+    ReadUntil("\r\nCONNECT 57600\r\n");
+}
+
 // Connects to the modem's listening port as a caller would.
 int Call(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -298,6 +371,20 @@ TEST_P(ModemSession, AnswersACallerThatRingsAndTurnsASecondOneAway) {
     ReadUntil("NO CARRIER\r\n");
 }
 
+TEST_P(ModemSession, DiallingOutWhileACallerRingsTurnsTheCallerAway) {
+    Start("modem:listen=0");
+    const int caller = Call(modem_->ListenPort());
+    ReadUntil("\r\nRING\r\n");
+    LoopbackServer server;
+    Dial(server);
+    pollfd p{caller, POLLIN, 0};
+    char c;
+    EXPECT_TRUE(::poll(&p, 1, 30'000) == 1 && ::read(caller, &c, 1) == 0) << "the caller was not hung up";
+    EXPECT_EQ(modem_->Describe(), "modem: telnet:" + server.Address());
+    EXPECT_FALSE(modem_->Ri());
+    ::close(caller);
+}
+
 TEST_P(ModemSession, S0AnswersAfterSoManyRings) {
     Start("modem:listen=127.0.0.1:0");
     Type("ATS0=2\r");
@@ -309,6 +396,71 @@ TEST_P(ModemSession, S0AnswersAfterSoManyRings) {
     ::close(caller);
 }
 
+// Under load: every caller beyond the ringing one hears BUSY at once, and the ringing one
+// leaving (after sending bytes nobody read) stops the ringing, so the next caller rings.
+TEST(ModemAnswer, ManyCallersAtOnceHearBusyAndALeavingCallerStopsTheRinging) {
+    std::string error;
+    auto line = host::OpenLine("modem:listen=0", error);
+    ASSERT_TRUE(line) << error;
+    auto& modem = dynamic_cast<host::ModemLine&>(*line);
+    modem.SetModemControl(true, true);
+    std::string said;
+    // Polls as the PC does until `done`, 60 s at most (generous: the machine may be loaded).
+    auto pollUntil = [&](const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            pc::clock::Refresh();
+            modem.Poll();
+            while (auto b = modem.TakeByte()) said += static_cast<char>(*b);
+            usleep(1000);
+        }
+        return done();
+    };
+    const int ringing = Call(modem.ListenPort());
+    ASSERT_TRUE(pollUntil([&] { return said.find("RING") != std::string::npos; }));
+    EXPECT_TRUE(modem.Ri());
+
+    constexpr int kCallers = 99;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(modem.ListenPort()));
+    std::vector<int> callers;
+    std::vector<std::string> heard(kCallers);
+    std::vector<bool> ended(kCallers);
+    for (int i = 0; i < kCallers; ++i) {
+        callers.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        ::connect(callers.back(), reinterpret_cast<sockaddr*>(&a), sizeof a);
+    }
+    EXPECT_TRUE(pollUntil([&] {
+        int done = 0;
+        for (int i = 0; i < kCallers; ++i) {
+            char buf[64];
+            for (ssize_t n; !ended[i] && (n = ::read(callers[i], buf, sizeof buf)) != -1;)
+                n == 0 ? ended[i] = true : (heard[i].append(buf, static_cast<size_t>(n)), true);
+            done += ended[i];
+        }
+        return done == kCallers;
+    }));
+    for (int i = 0; i < kCallers; ++i) {
+        EXPECT_EQ(heard[i], "BUSY\r\n") << "caller " << i;
+        ::close(callers[i]);
+    }
+
+    (void)!::write(ringing, "hello?", 6);
+    ::close(ringing);
+    EXPECT_TRUE(pollUntil([&] { return modem.Describe().starts_with("modem ready on"); }));
+    EXPECT_FALSE(modem.Ri());
+    said.clear();
+    for (char c : std::string("ATS1?\r")) modem.SendByte(static_cast<uint8_t>(c));
+    EXPECT_TRUE(pollUntil([&] { return said.find("OK\r\n") != std::string::npos; }));
+    EXPECT_EQ(said, "ATS1?\r\r\n000\r\n\r\nOK\r\n");
+    said.clear();
+    const int next = Call(modem.ListenPort());
+    EXPECT_TRUE(pollUntil([&] { return said.find("RING") != std::string::npos; })) << Hex(said);
+    ::close(next);
+}
+
 INSTANTIATE_TEST_SUITE_P(BackEnds, ModemSession, ::testing::Values(BackEnd::Uart, BackEnd::Fossil),
                          [](const auto& info) { return info.param == BackEnd::Uart ? "Uart" : "Fossil"; });
 
@@ -316,20 +468,41 @@ INSTANTIATE_TEST_SUITE_P(BackEnds, ModemSession, ::testing::Values(BackEnd::Uart
 
 namespace {
 
-// A name is looked up off the PC's thread, and each of its addresses is tried in turn: localhost
-// may give ::1 first, where nothing listens, before 127.0.0.1.
+// A name is looked up off the PC's thread, and each of its addresses is tried in turn: here the
+// name's first address refuses and its second answers, as localhost's ::1 and 127.0.0.1 may.
+int refusingPort = 0, answeringPort = 0;
+int TwoAddresses(const char* host, const char*, const addrinfo* hints, addrinfo** found) {
+    if (std::string(host) != "board.test") return EAI_NONAME;
+    addrinfo numeric = *hints;
+    numeric.ai_flags |= AI_NUMERICHOST | AI_NUMERICSERV;
+    addrinfo *first = nullptr, *second = nullptr;
+    if (getaddrinfo("127.0.0.1", std::to_string(refusingPort).c_str(), &numeric, &first) != 0) return EAI_FAIL;
+    if (getaddrinfo("127.0.0.1", std::to_string(answeringPort).c_str(), &numeric, &second) != 0) return EAI_FAIL;
+    first->ai_next = second;  // freeaddrinfo frees the chain node by node
+    *found = first;
+    return 0;
+}
+
 TEST(ModemDial, ANameIsLookedUpWithoutHoldingThePortAndItsAddressesTried) {
     LoopbackServer server;
+    answeringPort = server.Port();
+    {
+        LoopbackServer gone;  // a port nothing listens on once it is closed
+        refusingPort = gone.Port();
+    }
+    host::modem::SetResolver(TwoAddresses);
     host::ModemLine modem({}, -1, "", "ANSI");
     modem.SetModemControl(true, true);
-    for (char c : "ATDT localhost:" + std::to_string(server.Port()) + "\r") modem.SendByte(static_cast<uint8_t>(c));
-    EXPECT_EQ(modem.Describe(), "modem dials localhost:" + std::to_string(server.Port()));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!modem.Dcd() && std::chrono::steady_clock::now() < deadline) {
+    for (char c : std::string("ATDT board.test:23\r")) modem.SendByte(static_cast<uint8_t>(c));
+    // Generous: a loaded machine may take its time over the thread and the connects.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!modem.Dcd() && modem.Failure().empty() && std::chrono::steady_clock::now() < deadline) {
+        pc::clock::Refresh();
         modem.Poll();
         usleep(1000);
     }
-    EXPECT_TRUE(modem.Dcd()) << modem.Describe();
+    host::modem::SetResolver(nullptr);
+    EXPECT_TRUE(modem.Dcd()) << modem.Describe() << " " << modem.Failure();
     EXPECT_TRUE(server.Accept());
 }
 

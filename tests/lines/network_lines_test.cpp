@@ -210,6 +210,21 @@ TEST(TelnetLine, AnswersABbsServersNegotiationByteForByte) {
     }
 }
 
+// telnetd sends IAC DM as urgent data at an interrupt: the DM must stay in line, or the IAC
+// before it takes the next data byte for a command and a stray glyph shows.
+TEST(TelnetLine, UrgentDataStaysInLine) {
+    TelnetServer server;
+    auto line = Open("telnet:" + server.Address());
+    ASSERT_TRUE(line && server.Accept());
+    server.Negotiate();
+    server.Send("a");
+    ASSERT_EQ(TakeBytes(*line, 1), "a");
+    const std::string dataMark = kIac + "\xF2";
+    ASSERT_EQ(::send(server.PeerFd(), dataMark.data(), dataMark.size(), MSG_OOB), 2);
+    server.Send("bc");
+    EXPECT_EQ(rilo_test::Hex(TakeBytes(*line, 2)), rilo_test::Hex("bc"));
+}
+
 // The PC's real clock under the program: waits in the idle point until `done` or 5 s.
 bool RunUntil(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);

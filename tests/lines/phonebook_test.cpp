@@ -10,6 +10,10 @@
 
 #include "host/modem_dial.h"
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -63,6 +67,40 @@ TEST(Phonebook, FindsANameOrNumberWithPunctuationAndCaseNotCounted) {
             EXPECT_EQ(*found, c.target);
         }
     }
+}
+
+TEST(Phonebook, AnAddressWithoutAHostIsABadLineWithItsNumber) {
+    const host::Phonebook book = host::ParsePhonebook("good telnet:h:23\nnohost telnet::23\nraw tcp::6400\n");
+    ASSERT_EQ(book.entries.size(), 1u);
+    EXPECT_THAT(book.problems, ElementsAre("phonebook line 2: 'telnet::23' has no HOST:PORT",
+                                           "phonebook line 3: 'tcp::6400' has no HOST:PORT"));
+}
+
+// XDG_CONFIG_HOME set but empty counts as unset, as the XDG rules say: never a path from the root.
+TEST(Phonebook, TheDefaultPathFollowsXdgConfigHomeOrHome) {
+    struct Case {
+        const char* xdg;  // null: unset
+        const char* path;
+    } cases[] = {
+        {"/cfg", "/cfg/rilocomm/phonebook"},
+        {"", "/home/player/.config/rilocomm/phonebook"},
+        {nullptr, "/home/player/.config/rilocomm/phonebook"},
+    };
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home ? home : "";
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    const std::optional<std::string> savedXdg = xdg ? std::optional<std::string>(xdg) : std::nullopt;
+    ::setenv("HOME", "/home/player", 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xdg ? c.xdg : "(unset)");
+        if (c.xdg)
+            ::setenv("XDG_CONFIG_HOME", c.xdg, 1);
+        else
+            ::unsetenv("XDG_CONFIG_HOME");
+        EXPECT_EQ(host::DefaultPhonebookPath(), c.path);
+    }
+    home ? ::setenv("HOME", savedHome.c_str(), 1) : ::unsetenv("HOME");
+    savedXdg ? ::setenv("XDG_CONFIG_HOME", savedXdg->c_str(), 1) : ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(Phonebook, AMissingFileIsAProblemOnlyWhenNamed) {

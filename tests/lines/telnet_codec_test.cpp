@@ -38,6 +38,8 @@ TEST(TelnetCodec, ReceivePath) {
         {"not binary: CR NUL split over reads", "", "\r", "\r"},
         {"commands vanish", "\xFF\xFB" + N, "x\xFF\xF1y\xFF\xF9z", "xyz"},
         {"refused option's subnegotiation vanishes", "", "p\xFF\xFA\x18\x01\xFF\xF0q", "pq"},
+        {"binary on, then off again: CR NUL is a bare CR once more", "\xFF\xFB" + N + "\xFF\xFC" + N, "a\r" + N + "b",
+         "a\rb"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -69,6 +71,14 @@ TEST(TelnetCodec, SendPath) {
     refused.toNet.clear();
     refused.Send("\r\xFF");
     EXPECT_EQ(Hex(refused.toNet), "0D 00 FF FF");
+
+    Codec withdrawn;  // DO BINARY, then DONT: CR goes as CR NUL again
+    withdrawn.codec.Start();
+    withdrawn.Receive("\xFF\xFD" + N + "\xFF\xFE" + N);
+    EXPECT_FALSE(withdrawn.codec.BinarySend());
+    withdrawn.toNet.clear();
+    withdrawn.Send("\r");
+    EXPECT_EQ(Hex(withdrawn.toNet), "0D 00");
 }
 
 TEST(TelnetCodec, AnswersWithoutAnOfferOfItsOwn) {

@@ -2,7 +2,11 @@
 #include "host/line_capture.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <deque>
 #include <fstream>
@@ -74,6 +78,41 @@ TEST_F(CaptureTest, TheFileHoldsWhatThePortTookByteForByteAndNothingElse) {
     EXPECT_EQ(Slurp(path), expected);
     EXPECT_FALSE(line.Start(folder + "/no/such/folder.ans", error));
     EXPECT_NE(error.find("no/such/folder.ans"), std::string::npos);
+}
+
+// Alt-C where no file can be made says so, with the file and the reason, and captures nothing.
+TEST_F(CaptureTest, AltCWhereNoFileCanBeMadeSaysWhy) {
+    struct Case {
+        const char* what;
+        std::string folder;
+        bool removeIt;
+    } cases[] = {
+        {"the folder has been removed", folder + "/gone", true},
+        {"a folder where nobody can make a file, root included", "/proc", false},
+    };
+    char started[4096];
+    ASSERT_TRUE(getcwd(started, sizeof started));
+    FakeLine fake;
+    CapturingLine line(fake);
+    SetSessionCapture(&line);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.removeIt) {
+            ASSERT_EQ(mkdir(c.folder.c_str(), 0755), 0);
+        }
+        ASSERT_EQ(chdir(c.folder.c_str()), 0);
+        if (c.removeIt) {
+            ASSERT_EQ(rmdir(c.folder.c_str()), 0);
+        }
+        const std::string said = ToggleSessionCapture();
+        EXPECT_NE(said.find("capture-"), std::string::npos) << said;
+        EXPECT_TRUE(said.find(std::strerror(ENOENT)) != std::string::npos ||
+                    said.find(std::strerror(EACCES)) != std::string::npos)
+            << said;
+        EXPECT_EQ(line.Path(), "");
+    }
+    SetSessionCapture(nullptr);
+    ASSERT_EQ(chdir(started), 0);
 }
 
 // A planted link never takes the capture's bytes: Alt-C's name is made new or the next one is

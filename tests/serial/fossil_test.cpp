@@ -106,6 +106,29 @@ TEST_F(FossilTest, TheDriverSetsTheLineFromTheParameterByte) {
     }
 }
 
+// A locked port keeps its rate whatever function 00h asks; the framing still follows the call.
+TEST_F(FossilTest, ALockedRateStaysWhateverTheCallAsks) {
+    ASSERT_TRUE(link::OpenPort(0));
+    pc::fossil::LockRate(0, 57600);
+    for (uint8_t al : {0x63, 0x23, 0x7A}) {  // 600 8N1, 38400 8N1, 600 7E1
+        SCOPED_TRACE(static_cast<int>(al));
+        pc::Regs r;
+        r.SetAH(0x00);
+        r.SetAL(al);
+        r.dx = 0;
+        pc::Intr(0x14, r);
+        EXPECT_EQ(com1.Formats().back().bitsPerSecond, 57600u);
+    }
+    EXPECT_EQ(com1.Formats().back().dataBits, 7);
+    EXPECT_EQ(com1.Formats().back().parity, 'E');
+    link::SetBaudRate(3, 57600);  // another port: not locked
+    EXPECT_EQ(com4.Formats().back().bitsPerSecond, 600u);
+    pc::PowerOn({.serial = pc::SerialHardware::Fossil, .com = {&com1, nullptr, nullptr, nullptr}});
+    ASSERT_TRUE(link::OpenPort(0));
+    link::SetBaudRate(0, 57600);
+    EXPECT_EQ(com1.Formats().back().bitsPerSecond, 600u);  // a new run starts unlocked
+}
+
 // Deinitialising leaves DTR as it is, so that a port left to another program keeps its call.
 TEST_F(FossilTest, DeinitialisingLeavesDtrUp) {
     ASSERT_TRUE(link::OpenPort(0));
@@ -223,6 +246,34 @@ TEST_F(FossilTest, FullReceiveBufferAsksTheHostToStopAndGoOn) {
     EXPECT_EQ(got, pc::fossil::kReceiveBufferSize + 100);
     EXPECT_EQ(com1.Sent(), "\x13\x11");
     EXPECT_TRUE(com1.Rts());
+}
+
+// A buffer that hovers at the high mark (the program takes a byte, the host sends one) asks the
+// host to stop once: no XON, no RTS raised, until the buffer is down to the low mark.
+TEST_F(FossilTest, FlowControlKeepsItsGapBetweenTheMarks) {
+    ASSERT_TRUE(link::OpenPort(0));
+    link::SetHardwareFlow(0, true);
+    constexpr size_t kHigh = pc::fossil::kReceiveBufferSize * 3 / 4, kLow = pc::fossil::kReceiveBufferSize / 4;
+    com1.Push(std::string(kHigh, 'q'));
+    Settle();
+    ASSERT_EQ(com1.Sent(), "\x13");
+    ASSERT_FALSE(com1.Rts());
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_TRUE(link::ByteWaiting(0));
+        link::ReadByte(0);
+        com1.Push("q");
+        Settle();
+    }
+    EXPECT_EQ(com1.Sent(), "\x13");
+    EXPECT_FALSE(com1.Rts());
+    // Read on until the host is let go: by then the buffer is down at the low mark, not before.
+    while (com1.Sent().size() == 1 && link::ByteWaiting(0)) link::ReadByte(0);
+    EXPECT_EQ(com1.Sent(), "\x13\x11");
+    EXPECT_TRUE(com1.Rts());
+    size_t left = 0;
+    while (link::ByteWaiting(0)) link::ReadByte(0), ++left;
+    EXPECT_LE(left, kLow);
+    EXPECT_GE(left, kLow - 2);
 }
 
 // A host that sends at once: the buffer runs dry now and then, and then the status says that
