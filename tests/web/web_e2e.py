@@ -21,7 +21,8 @@ import websocket
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from cdp import Browser, find_chromium, wait_for  # noqa: E402
 
-SCRIPT = r"""send \e[2J\e[HHello from the host\r\n(B)uy  (S)ell\r\n\e[1;33;44m\xDB \e[0m\r\n
+SCRIPT = r"""send """ + "".join(r"old line %d\r\n" % i for i in range(30)) + r"""
+send \e[2J\e[HHello from the host\r\n(B)uy  (S)ell\r\n\e[1;33;44m\xDB \e[0m\r\n
 expect x
 send got x\r\n
 expect B
@@ -217,7 +218,10 @@ def takeover_and_tls(program, testhost, boards):
         first_messages = messages_to_frame(first)
         assert first_messages[0][0] == 5 and first_messages[-1][1] & 1, [m[:2] for m in first_messages]
         second = websocket.create_connection(socket_url(url), origin=origin, timeout=10)
-        assert messages_to_frame(second)[-1][1] & 1  # a whole frame
+        screen = PageScreen()
+        for m in messages_to_frame(second):
+            screen.apply(m)
+        assert m[1] & 1  # a whole frame
         # The first page is told it lost the session; the second goes on.
         told = b""
         end = time.time() + 10
@@ -230,6 +234,13 @@ def takeover_and_tls(program, testhost, boards):
                 told = message
                 break
         assert b"taken over" in told, told
+        # The wheel looks back at the rows that left the top, and a key comes back to the live screen.
+        read_screen_until(second, "Hello from the host", screen)  # the host's text has all come
+        second.send("w-1")
+        read_screen_until(second, "Scrollback: 3 of 7 rows back", screen)
+        second.send("k0 KeyQ q")
+        read_screen_until(second, "Scrollback", screen, shown=False)
+        assert b"q" not in run.sent(), "the key that ended the look back was sent"
         second.send("k0 KeyX x")
         wait_for("the second page's key at the host", lambda: b"x" in run.sent())
         second.close()
@@ -286,16 +297,18 @@ class PageScreen:
         return bytes(self.cells[0::2]).decode("cp437")
 
 
-def read_screen_until(ws, text, timeout=10):
-    screen = PageScreen()
+def read_screen_until(ws, text, screen=None, timeout=10, shown=True):
+    """Reads frames into `screen` (a page's cells so far; a blank one holds only what changes)
+    until it shows `text` (or, `shown` false, no longer shows it)."""
+    screen = screen or PageScreen()
     end = time.time() + timeout
-    while text not in screen.text() and time.time() < end:
+    while (text in screen.text()) != shown and time.time() < end:
         ws.settimeout(1)
         try:
             screen.apply(ws.recv())
         except websocket.WebSocketTimeoutException:
             pass
-    assert text in screen.text(), (text, screen.text())
+    assert (text in screen.text()) == shown, (text, shown, screen.text())
 
 
 def in_a_terminal(program, testhost, boards):

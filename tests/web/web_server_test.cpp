@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -197,6 +198,22 @@ TEST_F(ServerFixture, MessagesComeFromThePageThatHasTheSessionAndWithinTheLimit)
     ServeUntil([&] { return !server.PageConnected(); });
     EXPECT_EQ(received.size(), 1u);
     EXPECT_FALSE(server.PageConnected());
+}
+
+TEST_F(ServerFixture, ThePageIsToldTheStatusAndEachBell) {
+    Client client(server.Port());
+    Handshake(client, "http://" + Host());
+    server.SetStatus("COM1  carrier");
+    server.Bell();
+    server.Bell();
+    std::string bytes;
+    std::vector<std::string> got;
+    ASSERT_TRUE(ServeUntil([&] {
+        bytes += client.Read(1);
+        for (const std::string& m : Messages(bytes)) got.push_back(m);
+        return std::count_if(got.begin(), got.end(), [](const std::string& m) { return m[0] == kBellMessage; }) >= 1 &&
+               std::count(got.begin(), got.end(), EncodeText(kStatusMessage, "COM1  carrier")) == 1;
+    }));
 }
 
 TEST_F(ServerFixture, AForeignOriginGetsNothingOfTheScreen) {
