@@ -22,6 +22,7 @@
 #include "host/plain_text.h"
 #include "host/present_boot.h"
 #include "host/presenter.h"
+#include "host/quit_watch.h"
 #include "host/quoted_text.h"
 #include "host/settings.h"
 #include "pc/cpu.h"
@@ -214,6 +215,7 @@ int RunProgram(Program program, int argc, char** argv, const std::function<void(
     config.monochrome = settings.monochrome;
     config.mouse = settings.mouse;
     config.desqview = settings.desqview;
+    pc::ActiveAnsiMode = settings.ansi;
     config.comIrq = settings.comIrq;
     if (program != Program::Rilomain) {
         for (const std::string& refused : settings.refused) WriteLineMode(2, QuotedLine(refused) + "\n");
@@ -240,6 +242,7 @@ int RunProgram(Program program, int argc, char** argv, const std::function<void(
     if (program != Program::Rilomain) {
         ChooseView(settings);
         ArmPresenter(argc, argv, config.com, WritePlainLines);
+        ArmQuitWatch();
     }
     struct TerminalGuard {
         ~TerminalGuard() { ReleaseUserTerminal(); }

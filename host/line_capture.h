@@ -38,6 +38,7 @@ public:
     bool ByteAvailable() const override { return line_->ByteAvailable(); }
     size_t TakeBytes(uint8_t* to, size_t most) override;
     void SendByte(uint8_t byte) override { line_->SendByte(byte); }
+    bool SendReady() const override { return line_->SendReady(); }
     void SetFormat(const pc::LineFormat& format) override { line_->SetFormat(format); }
     void SetModemControl(bool dtr, bool rts) override { line_->SetModemControl(dtr, rts); }
     bool Cts() const override { return line_->Cts(); }

@@ -1,7 +1,6 @@
 #include "host/line_fd.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,6 +27,9 @@ constexpr unsigned kTouchesBetweenReads = 32;
 // line takes a few KiB a second): the read-ahead's pipe is deepened for it.
 constexpr size_t kFloodBytes = 256 * 1024;
 constexpr uint64_t kFloodUs = 50'000;
+// What one Poll reads at most: a host whose bytes yield nothing for the port (a storm of telnet
+// negotiations, a subnegotiation that never ends) must not keep the PC from its keys.
+constexpr size_t kMostReadPerPoll = 64 * 1024;
 
 }  // namespace
 
@@ -92,10 +94,11 @@ bool FdLine::ReadAvailable() {
     bool moved = false;
     // Read no more than there is room for: what is not taken waits in the kernel, not lost.
     uint8_t chunk[16 * 1024];
-    while (fd_ >= 0 && received_.Room() > 0) {
+    for (size_t read = 0; fd_ >= 0 && received_.Room() > 0 && read < kMostReadPerPoll;) {
         const size_t want = std::min(sizeof chunk, received_.Room());
         const ssize_t n = ::read(readFd_, chunk, want);
         if (n > 0) {
+            read += static_cast<size_t>(n);
             OnRead(chunk, static_cast<size_t>(n));
             if (readAhead_) NoteReadAhead(static_cast<size_t>(n));
             moved = true;
@@ -136,13 +139,13 @@ bool FdLine::Poll() {
 }
 
 std::optional<uint8_t> FdLine::TakeByte() {
-    if (received_.Empty()) return std::nullopt;
+    if (!ByteAvailable()) return std::nullopt;
     return received_.Pop();
 }
 
 size_t FdLine::TakeBytes(uint8_t* to, size_t most) {
     size_t taken = 0;
-    while (taken < most && !received_.Empty()) {
+    while (taken < most && ByteAvailable()) {
         size_t length = 0;
         const uint8_t* data = received_.Contiguous(length);
         length = std::min(length, most - taken);
@@ -157,16 +160,10 @@ void FdLine::Deliver(const uint8_t* data, size_t length) { received_.PushBytes(d
 
 void FdLine::Queue(const uint8_t* data, size_t length) {
     for (size_t i = 0; i < length && fd_ >= 0; ++i) {
-        if (outgoing_.Full()) {
-            FlushOut();
-            // The far end has stopped reading for 64 KiB: give it a moment rather than drop bytes.
-            if (outgoing_.Full() && fd_ >= 0) {
-                pollfd p{fd_, POLLOUT, 0};
-                ::poll(&p, 1, 1000);
-                FlushOut();
-            }
-            if (outgoing_.Full()) return;
-        }
+        if (outgoing_.Full()) FlushOut();
+        // The port's own bytes stop at the reserve (SendReady): only a far end that reads none of
+        // the line's replies either gets this far, and what it will not read is not waited for.
+        if (outgoing_.Full()) return;
         outgoing_.Push(data[i]);
     }
 }
@@ -177,9 +174,10 @@ void FdLine::SendByte(uint8_t byte) {
     FlushOut();
 }
 
-void FdLine::SetModemControl(bool dtr, bool /*rts*/) {
+void FdLine::SetModemControl(bool dtr, bool rts) {
     if (dtr_ && !dtr) Hangup();
     dtr_ = dtr;
+    rts_ = rts;
 }
 
 }  // namespace host

@@ -18,8 +18,11 @@ public:
     bool Poll() override;
     std::optional<uint8_t> TakeByte() override;
     size_t TakeBytes(uint8_t* to, size_t most) override;
-    bool ByteAvailable() const override { return !received_.Empty(); }
+    // What the far end sent is held while RTS is down, as a modem with hardware flow control holds it.
+    bool ByteAvailable() const override { return rts_ && !received_.Empty(); }
     void SendByte(uint8_t byte) override;
+    // Room is kept for what the line says on its own (a protocol's replies) and for an escaped byte.
+    bool SendReady() const override { return fd_ < 0 || outgoing_.Room() >= kSendReserve; }
     // A network line hangs up when DTR drops, as a modem does.
     void SetModemControl(bool dtr, bool rts) override;
     bool Dcd() const override { return fd_ >= 0; }
@@ -28,6 +31,8 @@ public:
     std::string Describe() const override { return name_; }
 
 protected:
+    static constexpr size_t kSendReserve = 4 * 1024;
+
     FdLine(int fd, std::string name);
     // The descriptor is read on a thread of its own (a pty, whose reads are dear); the idle wait
     // then watches that thread's pipe for input. Without a thread, it is read here.
@@ -56,6 +61,7 @@ protected:
     bool isSocket_ = false;
     bool ended_ = false;
     bool dtr_ = true;
+    bool rts_ = true;
     unsigned touchesSinceRead_ = ~0u >> 1;  // the first touch reads
     uint64_t idleWaitsAtTouch_ = 0;  // the PC's idle waits at the last touch
     size_t readSinceMark_ = 0;  // bytes read from the read-ahead since markUs_

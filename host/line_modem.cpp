@@ -83,6 +83,8 @@ void ModemLine::Fail(Result result, const std::string& what, std::string reason)
 }
 
 void ModemLine::HangUp() {
+    if (ansiBeforeCall_) pc::ActiveAnsiMode = *ansiBeforeCall_;
+    ansiBeforeCall_.reset();
     call_.reset();
     dialler_.reset();
     if (caller_ >= 0) ::close(caller_);
@@ -173,6 +175,10 @@ bool ModemLine::PollDial(uint64_t nowUs) {
         else
             call = std::make_unique<TelnetLine>(fd, dialling_.Name(), terminalType_);
         GoOnline(std::move(call), dialling_.Name());
+        if (dialling_.ansi) {  // the phonebook's ansi= for this board, for this call only
+            ansiBeforeCall_ = pc::ActiveAnsiMode;
+            pc::ActiveAnsiMode = *dialling_.ansi;
+        }
         return true;
     }
     }
@@ -257,11 +263,13 @@ bool ModemLine::Poll() {
     return moved;
 }
 
+// With hardware flow control, as ours has, nothing goes to the port while RTS is down.
 bool ModemLine::ByteAvailable() const {
-    return toPortTaken_ < toPort_.size() || (state_ == State::Online && call_ && call_->ByteAvailable());
+    return rts_ && (toPortTaken_ < toPort_.size() || (state_ == State::Online && call_ && call_->ByteAvailable()));
 }
 
 std::optional<uint8_t> ModemLine::TakeByte() {
+    if (!rts_) return std::nullopt;
     if (toPortTaken_ < toPort_.size()) {
         const uint8_t b = static_cast<uint8_t>(toPort_[toPortTaken_++]);
         if (toPortTaken_ == toPort_.size()) toPort_.clear(), toPortTaken_ = 0;
@@ -273,6 +281,7 @@ std::optional<uint8_t> ModemLine::TakeByte() {
 
 size_t ModemLine::TakeBytes(uint8_t* to, size_t most) {
     size_t n = 0;
+    if (!rts_) return 0;
     while (n < most && toPortTaken_ < toPort_.size()) to[n++] = *TakeByte();
     if (n < most && state_ == State::Online && call_) n += call_->TakeBytes(to + n, most - n);
     return n;
@@ -356,6 +365,8 @@ int ModemLine::Fd() const {
     }
     return -1;
 }
+
+bool ModemLine::SendReady() const { return state_ != State::Online || call_->SendReady(); }
 
 bool ModemLine::OutputPending() const {
     if (state_ == State::Dialling) return dialler_ && dialler_->Fd() >= 0;  // the connect ends writable

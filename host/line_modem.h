@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ public:
     size_t TakeBytes(uint8_t* to, size_t most) override;
     bool ByteAvailable() const override;
     void SendByte(uint8_t byte) override;
+    bool SendReady() const override;
     void SetFormat(const pc::LineFormat& format) override { bitsPerSecond_ = format.bitsPerSecond; }
     void SetModemControl(bool dtr, bool rts) override;
     bool Cts() const override { return rts_; }  // the modem is always ready for what the port sends
@@ -83,6 +85,7 @@ private:
     std::string callName_;
     std::unique_ptr<modem::Dialler> dialler_;
     modem::DialTarget dialling_;
+    std::optional<pc::AnsiMode> ansiBeforeCall_;  // the renderer to go back to when a board's own call ends
     uint64_t dialDeadlineUs_ = 0, nextDialCheckUs_ = 0;
 
     int listenFd_ = -1, listenPort_ = 0;

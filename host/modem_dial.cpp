@@ -93,7 +93,11 @@ std::string DialTarget::Name() const {
 
 DialTarget ResolveNumber(std::string_view number, const Phonebook& phonebook) {
     if (number.empty()) return {.why = "no number to dial"};
-    if (auto target = phonebook.Find(number)) return FromTarget(*target);
+    if (const PhonebookEntry* entry = phonebook.FindEntry(number)) {
+        DialTarget target = FromTarget(entry->target);
+        target.ansi = entry->ansi;
+        return target;
+    }
     if (IsPhoneNumber(number))
         return {.kind = DialTarget::Kind::Unlisted, .why = "'" + std::string(number) + "' is not in the phonebook"};
     std::string lower;

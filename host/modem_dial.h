@@ -3,10 +3,12 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "host/phonebook.h"
+#include "pc/ansi_mode.h"
 
 struct addrinfo;
 
@@ -22,6 +24,7 @@ struct DialTarget {
     Kind kind = Kind::Malformed;
     std::string host, port;
     std::string why;  // for Malformed and Unlisted
+    std::optional<pc::AnsiMode> ansi;  // the phonebook entry's renderer for this board
 
     // telnet:HOST:PORT or tcp:HOST:PORT, as the status line tells it.
     std::string Name() const;

@@ -23,6 +23,16 @@ std::string Key(std::string_view s) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
+// The last word of `line`, taken off it with the blanks before it.
+std::string_view LastWord(std::string_view& line) {
+    size_t split = line.size();
+    while (split > 0 && !IsBlank(line[split - 1])) --split;
+    const std::string_view word = line.substr(split);
+    line = line.substr(0, split);
+    while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
+    return word;
+}
+
 // Why `target` is not a line the modem can dial; empty when it is.
 std::string TargetProblem(std::string_view target) {
     std::string_view rest;
@@ -74,11 +84,16 @@ std::string ReadPhonebookFile(const std::string& path, std::string& text, bool& 
 
 }  // namespace
 
-std::optional<std::string> Phonebook::Find(std::string_view dialled) const {
+const PhonebookEntry* Phonebook::FindEntry(std::string_view dialled) const {
     const std::string key = Key(dialled);
-    if (key.empty()) return std::nullopt;
+    if (key.empty()) return nullptr;
     for (const PhonebookEntry& e : entries)
-        if (Key(e.name) == key) return e.target;
+        if (Key(e.name) == key) return &e;
+    return nullptr;
+}
+
+std::optional<std::string> Phonebook::Find(std::string_view dialled) const {
+    if (const PhonebookEntry* e = FindEntry(dialled)) return e->target;
     return std::nullopt;
 }
 
@@ -93,12 +108,21 @@ Phonebook ParsePhonebook(std::string_view text, const std::string& source) {
         while (!line.empty() && IsBlank(line.front())) line.remove_prefix(1);
         while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
         if (line.empty() || line.front() == '#') continue;
-        // The target is the last word; the name is all before it, so a name may hold blanks.
-        size_t split = line.size();
-        while (split > 0 && !IsBlank(line[split - 1])) --split;
-        std::string_view name = line.substr(0, split), target = line.substr(split);
-        while (!name.empty() && IsBlank(name.back())) name.remove_suffix(1);
-        std::string problem = name.empty() ? "expected NAME  telnet:HOST:PORT" : TargetProblem(target);
+        // The target is the last word, but for an ansi= after it; the name is all before it, so a
+        // name may hold blanks.
+        std::string_view name = line, target = LastWord(name);
+        std::string problem;
+        std::optional<pc::AnsiMode> ansi;
+        if (target.substr(0, 5) == "ansi=") {
+            if (target == "ansi=bbs")
+                ansi = pc::AnsiMode::Board;
+            else if (target == "ansi=classic")
+                ansi = pc::AnsiMode::Classic;
+            else
+                problem = "'" + std::string(target) + "' is not ansi=bbs or ansi=classic";
+            target = LastWord(name);
+        }
+        if (problem.empty()) problem = name.empty() ? "expected NAME  telnet:HOST:PORT" : TargetProblem(target);
         if (problem.empty() && Key(name).empty())
             problem = "the name '" + std::string(name) + "' has no letter or digit";
         if (!problem.empty()) {
@@ -107,7 +131,7 @@ Phonebook ParsePhonebook(std::string_view text, const std::string& source) {
                 book.problems.push_back(source + " line " + std::to_string(number) + ": " + problem);
             continue;
         }
-        book.entries.push_back({std::string(name), std::string(target)});
+        book.entries.push_back({std::string(name), std::string(target), ansi});
     }
     if (problems > kMostProblemsTold)
         book.problems.push_back(source + ": " + std::to_string(problems - kMostProblemsTold) +

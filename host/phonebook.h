@@ -1,17 +1,21 @@
 // The modem's phonebook: a text file of "NAME  telnet:HOST:PORT" (or tcp:HOST:PORT) lines, one
 // board a line; blank lines and lines beginning with # are passed over. A board is dialled by
 // its name or its number, with punctuation and case not counted (ATDT 555-1234 finds 5551234).
+// A last word `ansi=bbs` (or `ansi=classic`) after the target picks the renderer for that board.
 #pragma once
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "pc/ansi_mode.h"
+
 namespace host {
 
 struct PhonebookEntry {
     std::string name;
     std::string target;  // telnet:HOST:PORT or tcp:HOST:PORT
+    std::optional<pc::AnsiMode> ansi;  // ansi=bbs or ansi=classic; none: RILO_ANSI's
 };
 
 struct Phonebook {
@@ -20,6 +24,8 @@ struct Phonebook {
 
     // The target a dialled name or number stands for.
     std::optional<std::string> Find(std::string_view dialled) const;
+    // Its entry; null when none.
+    const PhonebookEntry* FindEntry(std::string_view dialled) const;
 };
 
 // The most a phonebook file may hold, and the most problem lines told of one.

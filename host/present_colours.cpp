@@ -35,9 +35,9 @@ int Distance(Rgb a, Rgb b) {
 
 }  // namespace
 
-CellLook AttributeLook(ColourSet set, uint8_t attribute, int colourPairs) {
+CellLook AttributeLook(ColourSet set, uint8_t attribute, int colourPairs, bool brightBackgrounds) {
     CellLook look;
-    look.blink = attribute & 0x80;
+    look.blink = (attribute & 0x80) && !(brightBackgrounds && set != ColourSet::Mono);
     if (set == ColourSet::Mono) {
         const MonoLook mono = MdaLook(attribute);
         look = {.bold = mono.bright,
@@ -55,7 +55,11 @@ CellLook AttributeLook(ColourSet set, uint8_t attribute, int colourPairs) {
     }
     const bool eight = PairForegrounds(set) == 8;
     look.bold = eight && (fg & 8);
-    look.pair = PairOf(set, eight ? (fg & 7) : fg, bg);
+    const int shownFg = eight ? (fg & 7) : fg;
+    look.pair = PairOf(set, shownFg, bg);
+    // A bright background where the terminal has the pairs for it; else its dark half.
+    const int brightPair = ColourPair(shownFg, bg | 8);
+    if (brightBackgrounds && (attribute & 0x80) && brightPair < colourPairs) look.pair = brightPair;
     if (look.pair >= colourPairs) look.pair = 0;  // too few pairs: the terminal's own colours
     return look;
 }

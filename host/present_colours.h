@@ -45,10 +45,13 @@ struct CellLook {
     int pair = 0;  // the colour pair of its foreground and background; 0 the terminal's own colours
     bool operator==(const CellLook&) const = default;
 };
-// The look of `attribute` in `set` on a terminal with `colourPairs` pairs.
-CellLook AttributeLook(ColourSet set, uint8_t attribute, int colourPairs);
-// The pair that shows PC foreground `fg` on background `bg` (0-7): one per combination, from 1.
-constexpr int ColourPair(int fg, int bg) { return 1 + fg * 8 + bg; }
+// The look of `attribute` in `set` on a terminal with `colourPairs` pairs. With
+// `brightBackgrounds` (the adapter's blink turned off, iCE colours), bit 7 is the background's
+// bright half, not blink.
+CellLook AttributeLook(ColourSet set, uint8_t attribute, int colourPairs, bool brightBackgrounds = false);
+// The pair that shows PC foreground `fg` on background `bg`: one per combination, from 1; the
+// bright backgrounds (8-15) after the dark ones, so a terminal short of pairs still has those.
+constexpr int ColourPair(int fg, int bg) { return bg < 8 ? 1 + fg * 8 + bg : 1 + 16 * 8 + fg * 8 + (bg - 8); }
 // The pair a set shows `fg` on `bg` with: ColourPair, but where a terminal has 8 colours and 64
 // pairs, pair 0 (the terminal's default colours, set to white on black) is one of them.
 int PairOf(ColourSet set, int fg, int bg);

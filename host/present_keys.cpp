@@ -5,16 +5,19 @@
 
 #include <cerrno>
 
+#include "host/quit_watch.h"
 #include "pc/keyboard.h"
 #include "pc/program.h"
 
 namespace host {
 
 void KeyQueue::Add(const BiosKey& key) {
-    if (key == kAltXKey)
+    if (key == kAltXKey) {
+        NoteQuitTyped();
         keys_.push_front(key);
-    else
+    } else {
         keys_.push_back(key);
+    }
 }
 
 bool KeyQueue::Feed(const std::function<int()>& room, const std::function<void(const BiosKey&)>& push) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/board_keys.h"
 #include "host/boot.h"
 #include "host/present_keys.h"
 #include "host/terminal_input.h"
@@ -105,7 +106,7 @@ private:
     bool Take() {
         if (events_.empty()) return false;
         for (const InputEvent& event : events_)
-            if (const auto* key = std::get_if<BiosKey>(&event)) keys_.Add(*key);
+            if (const auto* key = std::get_if<BiosKey>(&event)) QueueKey(keys_, *key);
         events_.clear();
         Feed();
         return true;

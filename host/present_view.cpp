@@ -49,25 +49,40 @@ std::string StatusLineText(const StatusInfo& info, int width) {
     return text;
 }
 
-std::vector<std::string> HelpLines(const StatusInfo& info) {
+std::vector<std::string> HelpLines(const StatusInfo& info, bool board) {
     const std::string port = info.port.empty() ? "none named on the command line" : info.port;
-    return {
+    std::vector<std::string> lines = {
         "Keys of the terminal",
         "  Alt-X          leave the terminal",
         "  Alt-J          a shell, the line kept open; type exit to come back",
         "  Alt-C          start or stop a capture of what the host sends",
         "  Alt-H          this help",
-        "  PgUp, PgDn     look back at the rows that scrolled off (Shift too,",
-        "                 and the mouse wheel); any other key comes back",
+    };
+    if (board) {
+        lines.insert(lines.end(), {
+                                      "  Shift-PgUp,    look back at the rows that scrolled off (and the",
+                                      "  Shift-PgDn     mouse wheel); any other key comes back",
+                                      "  cursor keys    Home, End, Ins, Del, PgUp, PgDn, F1-F12 go to the board",
+                                  });
+    } else {
+        lines.insert(lines.end(), {
+                                      "  PgUp, PgDn     look back at the rows that scrolled off (Shift too,",
+                                      "                 and the mouse wheel); any other key comes back",
+                                  });
+    }
+    lines.insert(lines.end(), {
         "  mouse click    sends the menu key, number or word under it",
         "",
+        board ? "ANSI             board mode, for boards' menus (RILO_ANSI=classic: game's)"
+              : "ANSI             classic (RILO_ANSI=bbs: board mode, for boards' menus)",
         "Port             " + port + (info.carrier ? ", carrier" : ", no carrier"),
         "Behind it        " + (info.line.empty() ? std::string("nothing") : info.line),
         "Capture          " + (info.capture.empty() ? std::string("off") : "into " + info.capture),
         "Board file       " + (info.board.empty() ? std::string("not loaded") : info.board),
         "",
         "Any key closes this help.",
-    };
+    });
+    return lines;
 }
 
 std::string ScrollbackMarker(size_t back, size_t kept) {

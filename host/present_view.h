@@ -8,6 +8,7 @@
 #include "host/terminal_input.h"
 #include "pc/video.h"
 
+
 namespace host {
 
 // The smallest window that shows the screen: 24 of its rows.
@@ -42,9 +43,9 @@ struct StatusInfo {
 // the line's description shortened with an ellipsis where it does not fit.
 std::string StatusLineText(const StatusInfo& info, int width);
 
-// The help screen's lines (Alt-H): the terminal's keys, the port and what stands behind it,
+// The help screen's lines (Alt-H), for the classic or the board mode: the terminal's keys, the mode, the port and what stands behind it,
 // the capture, and the board file.
-std::vector<std::string> HelpLines(const StatusInfo& info);
+std::vector<std::string> HelpLines(const StatusInfo& info, bool boardMode = false);
 
 // What shows, over the screen's top right, how far back the view looks: `back` rows of `kept`.
 std::string ScrollbackMarker(size_t back, size_t kept);

@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/board_keys.h"
 #include "host/boot.h"
 #include "host/cp437.h"
 #include "host/line_capture.h"
@@ -70,8 +71,8 @@ constexpr uint64_t kSettledDrawGapUs = 8'000;
 // its last screen is drawn without the settling time.
 constexpr uint64_t kBurstUs = 20'000;
 // The user's terminal is read when the idle wait saw it readable, and while the PC is too busy
-// to wait at least this often.
-constexpr uint64_t kBusyReadIntervalUs = 10'000;
+// to wait at least this often: a key typed while the host floods reaches it within a few ms.
+constexpr uint64_t kBusyReadIntervalUs = 1'000;
 constexpr uint64_t kStatusIntervalUs = 250'000;
 // How long the terminal may take to tell its palette at the start.
 constexpr int kPaletteAnswerMs = 500;
@@ -405,6 +406,7 @@ private:
     }
 
     uint64_t DrawDueUs() const {
+        if (lastDrawUs_ == 0) return 0;  // the first frame (the banner), and the one back from a shell, at once
         const uint64_t settled =
             std::max(lastChangeUs_ + (burstEnded_ ? 0 : kSettledUs), lastDrawUs_ + kSettledDrawGapUs);
         return std::min(lastDrawUs_ + frameIntervalUs_, settled);
@@ -456,15 +458,19 @@ private:
         else
             colours_ = ChooseColours();
         const int pairs = colours_ == ColourSet::Mono || colours_ == ColourSet::None ? 0 : COLOR_PAIRS;
-        for (int attribute = 0; attribute < 256; ++attribute) {
-            const CellLook look = AttributeLook(colours_, static_cast<uint8_t>(attribute), pairs);
-            looks_[attribute] = {(look.underline ? A_UNDERLINE : A_NORMAL) | (look.bold ? A_BOLD : A_NORMAL) |
-                                     (look.reverse ? A_REVERSE : A_NORMAL) | (look.blink ? A_BLINK : A_NORMAL),
-                                 look.pair, look.blank};
+        for (const bool bright : {false, true}) {  // the adapter's blink on, and off (iCE colours)
+            for (int attribute = 0; attribute < 256; ++attribute) {
+                const CellLook look = AttributeLook(colours_, static_cast<uint8_t>(attribute), pairs, bright);
+                looks_[bright][attribute] = {(look.underline ? A_UNDERLINE : A_NORMAL) |
+                                                 (look.bold ? A_BOLD : A_NORMAL) |
+                                                 (look.reverse ? A_REVERSE : A_NORMAL) |
+                                                 (look.blink ? A_BLINK : A_NORMAL),
+                                             look.pair, look.blank};
+            }
         }
         if (pairs == 0) return;
         for (int fg = 0; fg < PairForegrounds(colours_); ++fg)
-            for (int bg = 0; bg < 8; ++bg)
+            for (int bg = 0; bg < 16; ++bg)
                 if (const int pair = PairOf(colours_, fg, bg); pair == 0)
                     assume_default_colors(TerminalColour(colours_, fg), TerminalColour(colours_, bg));
                 else if (pair < pairs)
@@ -527,8 +533,12 @@ private:
             return;
         }
         const long page = std::max(shownRows_ - 1, 1);
-        if (key.character == 0 && key.scanCode == pc::keyboard::scan::kPageUp) return LookBack(page);
-        if (key.character == 0 && key.scanCode == pc::keyboard::scan::kPageDown) return LookBack(-page);
+        // In board mode PgUp and PgDn are the board's; Shift-PgUp and Shift-PgDn look back.
+        const bool boardMode = BoardModeOn();
+        if (key.character == 0 && (!boardMode || key.shifted)) {
+            if (key.scanCode == pc::keyboard::scan::kPageUp) return LookBack(page);
+            if (key.scanCode == pc::keyboard::scan::kPageDown) return LookBack(-page);
+        }
         if (back_ > 0) {
             LookBack(-static_cast<long>(back_));
             if (key == kAltXKey) keys_.Add(key);
@@ -549,7 +559,7 @@ private:
             if (status_) statusInfo_ = status_();
             return;
         }
-        keys_.Add(key);
+        QueueKey(keys_, key);  // in board mode the cursor and function keys as a board reads them
     }
 
     bool FeedKeys() { return FeedBiosKeyboard(keys_); }
@@ -568,7 +578,7 @@ private:
     }
 
     void PutCell(int row, int column, uint8_t character, uint8_t attribute) {
-        const CursesLook& look = looks_[attribute];
+        const CursesLook& look = looks_[brightBackgrounds_][attribute];
         wchar_t glyph[2] = {static_cast<wchar_t>(look.blank ? U' ' : Cp437ToUnicode(character)), 0};
         cchar_t cell;
         setcchar(&cell, glyph, look.attrs, 0, &look.pair);  // the pair travels in opts: pairs above 255
@@ -617,6 +627,10 @@ private:
             busy ? std::min(frameIntervalUs_ + kFrameIntervalStepUs, kBusyFrameIntervalUs) : kFrameIntervalUs;
         lastDrawUs_ = nowUs;
         dirty_ = false;
+        if (brightBackgrounds_ == pc::video::BlinkEnabled()) {  // iCE colours turned on or off
+            brightBackgrounds_ = !pc::video::BlinkEnabled();
+            fullRedraw_ = true;
+        }
         const int top = shownRows_ > 0 ? ShownTopRow(LINES, current_.cursorRow0) : 0;
         if (top != topRow_) topRow_ = top, fullRedraw_ = true;
         if (fullRedraw_) {
@@ -680,7 +694,7 @@ private:
 
     // The help in a box over the PC's screen, as tall as its lines.
     void DrawHelp() {
-        const std::vector<std::string> lines = HelpLines(statusInfo_);
+        const std::vector<std::string> lines = HelpLines(statusInfo_, BoardModeOn());
         const int width = std::min(COLS, pc::video::kColumns - 2);
         const int height = std::min(static_cast<int>(lines.size()) + 2, shownRows_);
         const int top = std::max(0, (shownRows_ - height) / 2), left = (COLS - width) / 2;
@@ -709,7 +723,8 @@ private:
     bool mouse_ = true;
     ColourSet colours_ = ColourSet::None;
     std::map<int, std::string> palette_;  // the entries we set, with what they held before
-    std::array<CursesLook, 256> looks_{};
+    std::array<std::array<CursesLook, 256>, 2> looks_{};  // [bright backgrounds][attribute]
+    bool brightBackgrounds_ = false;  // the adapter's blink is off: bit 7 brightens the background
 
     TerminalInput input_;
     std::vector<InputEvent> events_;

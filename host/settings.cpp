@@ -76,6 +76,11 @@ Settings ReadSettings() {
                                 std::to_string(kMostScrollbackRows) + "; " + std::to_string(kDefaultScrollbackRows) +
                                 " rows are kept");
     }
+    const std::string ansi = Env("RILO_ANSI");
+    if (ansi == "bbs")
+        s.ansi = pc::AnsiMode::Board;
+    else if (!ansi.empty() && ansi != "classic")
+        s.refused.push_back("RILO_ANSI is neither bbs nor classic; the classic ANSI renderer draws");
     s.captureFile = Env("RILO_CAPTURE");
     s.view = Env("RILO_VIEW");
     if (!s.view.empty() && s.view != "web" && !s.view.starts_with("web:")) {

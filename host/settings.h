@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/ansi_mode.h"
+
 namespace host {
 
 // The terminal type a telnet line tells the server unless RILO_TTYPE names another.
@@ -23,6 +25,7 @@ struct Settings {
     bool desqview = false;  // RILO_DESQVIEW=on
     std::string terminalType = kDefaultTerminalType;  // RILO_TTYPE: printable ASCII, 1 to 40 characters
     size_t scrollbackRows = kDefaultScrollbackRows;  // RILO_SCROLLBACK: 0 keeps none
+    pc::AnsiMode ansi = pc::AnsiMode::Classic;  // RILO_ANSI=bbs: the board mode; classic or unset: today's
     std::string captureFile;  // RILO_CAPTURE: the file the host's bytes are appended to from the start
     std::string view;  // RILO_VIEW: empty for the user's terminal; `web`, `web:PORT`, `web:ADDR:PORT` for a browser
     std::string webCertificate, webKey;  // RILO_WEB_CERT, RILO_WEB_KEY: PEM files, for a web view over TLS

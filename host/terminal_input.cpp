@@ -26,6 +26,8 @@ constexpr std::array<uint8_t, 128> kAsciiScan = [] {
     row("asdfghjkl;'`", "ASDFGHJKL:\"~", 0x1E);
     row("\\zxcvbnm,./", "|ZXCVBNM<>?", 0x2B);
     t[' '] = 0x39;
+    t[0x1B] = 0x01;  // Esc
+    t[0x7F] = 0x53;  // Delete
     return t;
 }();
 
@@ -103,6 +105,8 @@ uint8_t FinalKey(uint8_t final) {
 
 }  // namespace
 
+uint8_t ScanCodeOfCharacter(uint8_t c) { return c < kAsciiScan.size() ? kAsciiScan[c] : 0; }
+
 BiosKey KeyForByte(uint8_t c) {
     switch (c) {
     case 0x0D: return {0x0D, scan::kEnter};
@@ -119,7 +123,7 @@ BiosKey KeyForByte(uint8_t c) {
     }
     if (c == 0x00) return {0, 0x03};  // Ctrl-@ is the PC's extended NUL key
     if (c <= 0x1A) return {c, kAsciiScan['a' + c - 1]};  // Ctrl-letters keep their letter's scan code
-    return {c, c < kAsciiScan.size() ? kAsciiScan[c] : uint8_t{0}};  // the PC's own glyphs have no key
+    return {c, ScanCodeOfCharacter(c)};  // the PC's own glyphs have no key
 }
 
 void TerminalInput::Plain(uint8_t c, std::vector<InputEvent>& out) { out.emplace_back(KeyForByte(c)); }
@@ -214,7 +218,10 @@ TerminalInput::Step TerminalInput::Csi(const uint8_t* p, size_t n, size_t& used,
     if (final == 'Z') {
         Extended(out, scan::kTab);  // Shift-Tab
     } else if (const uint8_t key = final == '~' ? TildeKey(params[0]) : FinalKey(final)) {
-        Extended(out, key);  // modifiers (";5") are ignored: the base key is what the PC would see
+        // Modifiers (";5") leave the base key, which is what the PC would see; Shift is told beside it.
+        Extended(out, key);
+        const bool shifted = count >= 2 && params[1] >= 2 && ((params[1] - 1) & 1) != 0;
+        if (shifted) std::get<BiosKey>(out.back()).shifted = true;
     }
     return Step::Done;
 }

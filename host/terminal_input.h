@@ -13,8 +13,13 @@ namespace host {
 struct BiosKey {
     uint8_t character;
     uint8_t scanCode;
+    bool shifted = false;  // Shift was held (the terminal said so): Shift-PgUp looks back in board mode
     bool operator==(const BiosKey&) const = default;
 };
+
+// The scan code of the key that types an ASCII character on a US keyboard (Esc, Delete, the
+// printable ones); 0 for one no key types alone.
+uint8_t ScanCodeOfCharacter(uint8_t c);
 
 // Where the terminal's pointer is (0-based cell) and which buttons are down, in the int 33h
 // driver's bits: 1 left, 2 right, 4 middle.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pc/clock.h"
+#include "pc/keyboard.h"
 #include "pc/pic.h"
 #include "pc/ports.h"
 #include "pc/program.h"
@@ -74,10 +75,13 @@ bool TickDevices() {
     // have nothing new for them, and a terminal drawing a burst touches the PC several times a byte.
     if (!clock::IsVirtual() && now == lastTickUs) return false;
     lastTickUs = now;
-    ticking = true;
+    // A device may end the program from its tick (a break or an Alt-X overdue): unwinding, it is over.
+    struct Ticking {
+        Ticking() { ticking = true; }
+        ~Ticking() { ticking = false; }
+    } inTick;
     bool active = false;
     for (size_t i = 0; i < devices.size(); ++i) active |= devices[i]->Tick(now);
-    ticking = false;
     return active;
 }
 
@@ -226,6 +230,11 @@ void IdlePoint() {
     Service();
     if (QuietStreak() < kIdleStreak) return;
     WaitIdle(kMaxIdleWaitUs);
+    Service();
+}
+
+void LoopIdlePoint() {
+    if (keyboard::BufferEmpty()) return IdlePoint();
     Service();
 }
 

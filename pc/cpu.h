@@ -53,6 +53,10 @@ bool InputWanted(const SerialLine& line);
 // A touch at which a polling program may be idle (key test, mouse read, FOSSIL status). After
 // several in a row with nothing happening, the PC waits off the CPU until something can happen.
 void IdlePoint();
+// The same where the main loop looks for work (key test, FOSSIL status, mouse read): a key in the
+// BIOS buffer is work it is about to take (a paste, a held key), so the PC does not wait then.
+// A program held elsewhere (a send the far end holds back) still waits with keys typed meanwhile.
+void LoopIdlePoint();
 
 void SetLoopStartHook(std::function<void()> hook);
 

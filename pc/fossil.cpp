@@ -39,6 +39,7 @@ using detail::Port;
 using detail::ports;
 
 bool MayTransmit(const Port& p) {
+    if (!p.line->SendReady()) return false;
     if ((p.flow & kFlowXonXoffTransmit) && p.xoffReceived) return false;
     if ((p.flow & kFlowCtsRts) && !p.line->Cts()) return false;
     return true;
@@ -124,7 +125,11 @@ void NoteStatus(Port& p) {
 
 bool Pump(Port& p) {
     bool moved = p.line->Poll();
+    const bool hungUp = p.dcd && !p.line->Dcd();
     p.dcd = p.line->Dcd();  // the status, asked for every byte a program reads, shows this
+    // A call's end ends its flow control: the far end's XOFF must not hold the next call's bytes
+    // (or a modem's commands) for ever.
+    if (hungUp) p.xoffReceived = false;
     if (!p.active) {
         NoteStatus(p);
         return moved;
@@ -173,7 +178,7 @@ struct Driver final : Device {
     }
     bool WantsInput(const SerialLine& line) const override {
         for (const Port& p : ports)
-            if (p.line == &line && p.active && !p.dry && !p.rx.Full()) return true;
+            if (p.line == &line && p.active && !p.dry && !p.rx.Full() && !p.rtsLow) return true;
         return false;
     }
 } driver;
@@ -221,7 +226,7 @@ void StatusRequest(Port& p, Regs& r) {
         Fill(p);
     }
     // A program polling an empty buffer may be idle; one with data waiting is not.
-    if (p.rx.Empty()) IdlePoint();
+    if (p.rx.Empty()) LoopIdlePoint();
     r.ax = Status(p);
     if (p.rx.Empty()) EndDryRun(p);
 }

@@ -30,7 +30,7 @@ constexpr size_t kTransmitBufferSize = 1024;
 // While a host floods, the receive buffer runs dry (its status says nothing waits) at least once
 // in so many bytes or so much time, so that a polling program gets to its keys.
 constexpr size_t kBytesBetweenDryRuns = 256 * 1024;
-constexpr uint64_t kUsBetweenDryRuns = 10'000;
+constexpr uint64_t kUsBetweenDryRuns = 1'000;
 
 // Loads the driver on INT 14h. It serves each port that has a line; a call for any other is
 // handed on down the chain, so with no line at all the program finds no driver.

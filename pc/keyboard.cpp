@@ -36,11 +36,12 @@ void KeyboardBios(Regs& r) {
             IdlePoint();
         }
         r.ax = Take();
+        NoteWork();  // a key taken is the program at work, not polling
         break;
     case bios::kKeyStatus:
     case bios::kEnhancedKeyStatus:
         LoopPoll();
-        IdlePoint();
+        LoopIdlePoint();
         if (BufferEmpty()) {
             r.flags |= bios::kZeroFlag;
         } else {

@@ -71,7 +71,7 @@ void Answer(Regs& r) {
     case 0x0003:
         // A polling program reads the mouse in its idle loop: let the PC catch up first.
         LoopPoll();
-        IdlePoint();
+        LoopIdlePoint();
         r.bx = buttons;
         r.cx = static_cast<uint16_t>(x);
         r.dx = static_cast<uint16_t>(y);

@@ -37,6 +37,9 @@ struct SerialLine {
     }
     // A byte towards the far end. Never blocks: the line buffers what it cannot write yet.
     virtual void SendByte(uint8_t byte) = 0;
+    // Whether the line takes the port's next byte now. A far end that does not read fills what
+    // the line holds for it; the port then holds its sends, as under the far end's XOFF.
+    virtual bool SendReady() const { return true; }
 
     virtual void SetFormat(const LineFormat&) {}
     // DTR and RTS from the port; dropping DTR hangs a network line up.

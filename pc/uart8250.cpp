@@ -159,6 +159,12 @@ void Uart8250::Out(uint16_t offset, uint8_t value) {
             lsr_ |= UART_LSR_DR;
         } else {
             line_->SendByte(value);
+            // A line that can take no more (its far end does not read) leaves the byte in THR
+            // until it can: the transmitter waits, as a modem's flow control holds it.
+            if (!line_->SendReady()) {
+                lsr_ &= static_cast<uint8_t>(~(UART_LSR_THRE | UART_LSR_TEMT));
+                return;
+            }
         }
         // The line takes the byte at once, so THR is empty again straight away.
         thrIpending_ = true;
@@ -206,6 +212,12 @@ bool Uart8250::Tick(uint64_t nowUs) {
     const uint8_t before = msr_;
     UpdateModemStatus();
     active |= msr_ != before;
+    if (!(lsr_ & UART_LSR_THRE) && line_->SendReady()) {
+        lsr_ |= UART_LSR_THRE | UART_LSR_TEMT;
+        thrIpending_ = true;
+        UpdateIrq();
+        active = true;
+    }
     if (mcr_ & UART_MCR_LOOP) return active;
     // The line waits while RBR holds a byte: nothing is taken off it, so nothing is lost.
     const uint64_t nowNs = nowUs * 1000;
@@ -234,9 +246,11 @@ uint64_t Uart8250::NextDueUs() const {
 }
 
 // While RBR holds a byte, or before the next character can have arrived in full, the chip
-// takes nothing off its line: the idle wait then sleeps until the byte is due.
+// takes nothing off its line: the idle wait then sleeps until the byte is due. Nor while RTS is
+// down: the far end holds its bytes, and its descriptor would end every wait at once.
 bool Uart8250::WantsInput(const SerialLine& line) const {
-    return &line == line_ && !(mcr_ & UART_MCR_LOOP) && !(lsr_ & UART_LSR_DR) && clock::NowUs() * 1000 >= rxDueNs_;
+    return &line == line_ && !(mcr_ & UART_MCR_LOOP) && (mcr_ & UART_MCR_RTS) && !(lsr_ & UART_LSR_DR) &&
+           clock::NowUs() * 1000 >= rxDueNs_;
 }
 
 namespace {

@@ -28,6 +28,7 @@ RowsLeavingWatcher rowsLeavingWatcher = nullptr;
 bool monoAdapter = false;
 uint16_t shown = kColourSegment;
 uint16_t cursorShape = 0x0607;
+bool blinkEnabled = true;  // attribute bit 7 as blink; off, as the bright half of the background (iCE)
 
 constexpr uint8_t kBlank = 0x20;
 constexpr uint8_t kNormal = 0x07;
@@ -100,12 +101,16 @@ void SetMode(uint8_t requested) {
     Blank(Memory(shown), kScreenBytes, kNormal);
     cursorColumn = cursorRow = 0;
     cursorShape = monoAdapter ? 0x0B0C : 0x0607;
+    blinkEnabled = true;
 }
 
 void VideoBios(Regs& r) {
     switch (r.AH()) {
     case bios::kSetMode: SetMode(r.AL() & 0x7F); break;
     case bios::kSetCursorShape: cursorShape = r.cx; break;
+    case bios::kPalette:
+        if (r.AL() == bios::kToggleBlink) blinkEnabled = r.BL() != 0;
+        break;
     case bios::kSetCursor:
         if (r.BH() != 0) break;  // one page is all these programs use
         cursorRow = r.DH();  // a position off the screen is kept, and hides the cursor
@@ -194,6 +199,8 @@ uint8_t Mode() { return mode; }
 int CursorColumn0() { return cursorColumn; }
 int CursorRow0() { return cursorRow; }
 // Bit 5 of the start line hides the cursor, as does a position off the screen.
+bool BlinkEnabled() { return blinkEnabled; }
+
 bool CursorVisible() { return (cursorShape & 0x2000) == 0 && cursorRow < kRows && cursorColumn < kColumns; }
 
 uint16_t AdapterSegment() { return mode == 7 ? kMonoSegment : kColourSegment; }

@@ -39,6 +39,9 @@ uint8_t Mode();
 int CursorColumn0();
 int CursorRow0();
 bool CursorVisible();
+// Attribute bit 7 as blink (the BIOS's start), or as the background's bright half: the VGA's
+// intensity setting (INT 10h AX=1003h, BL 0), which art drawn for iCE colours wants.
+bool BlinkEnabled();
 
 // A block move of whole rows within a text buffer, as a program's REP MOVSW makes one: `count`
 // rows from row `from` to row `to`. Before a move that takes the shown screen up, every row below
@@ -64,6 +67,8 @@ constexpr uint8_t kWriteCharAttr = 0x09;
 constexpr uint8_t kWriteChar = 0x0A;
 constexpr uint8_t kTeletype = 0x0E;
 constexpr uint8_t kGetMode = 0x0F;
+constexpr uint8_t kPalette = 0x10;  // with AL kToggleBlink: BL 0 intensity, 1 blink
+constexpr uint8_t kToggleBlink = 0x03;
 }  // namespace bios
 
 }  // namespace pc::video

@@ -1,6 +1,7 @@
 #include "screen/console.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "pc/clock.h"
@@ -302,6 +303,24 @@ void ConsoleWrite(uint8_t byte) {
     biosData[pc::video::bda::kCursorColumn] = static_cast<uint8_t>(column + 1);
 }
 
+bool ConsoleWriteShortOfEdge(uint8_t byte) {
+    CheckBreak();
+    const int column = biosData[pc::video::bda::kCursorColumn];
+    const int row = biosData[pc::video::bda::kCursorRow];
+    if (!DirectScreenWrite || column < windowLeft || row < windowTop || row > windowBottom) {
+        if (CursorColumn() >= windowRight - windowLeft + 1) return false;
+        WriteByte(byte);
+        return true;
+    }
+    if (column >= windowRight) return false;
+    uint8_t* cell = AdapterMemory() + (row * kColumns + column) * 2;
+    cell[0] = byte;
+    cell[1] = attribute;
+    biosData[pc::video::bda::kCursorColumn] = static_cast<uint8_t>(column + 1);
+    if (pc::StdOutTaken()) CopyToStdOut(byte);
+    return true;
+}
+
 void ConsoleWriteLine(std::string_view text) {
     ConsoleWrite(text);
     WriteBytes("\r\n");
@@ -359,6 +378,90 @@ void RestoreStartMode() {
     windowRight = kColumns - 1;
     windowBottom = kRows - 1;
     attribute = startAttribute;
+}
+
+void PutGlyphAt(int column, int row, uint8_t ch) {
+    if (column < 1 || row < 1 || column > kColumns || row > kRows) return;
+    CheckBreak();
+    if (pc::StdOutTaken()) CopyToStdOut(ch);
+    const Position at{column - 1, row - 1};
+    if (DirectScreenWrite) return PutGlyph(at, ch);
+    const Position cursor = Cursor();
+    SetCursor(at);
+    PutGlyph(at, ch);
+    SetCursor(cursor);
+}
+
+void ScrollRows(int top, int bottom, int lines) {
+    if (top < 1 || bottom > kRows || top > bottom || lines == 0) return;
+    const int height = bottom - top + 1;
+    if (lines >= height || -lines >= height) return ScrollUp(0, 0, top - 1, kColumns - 1, bottom - 1);
+    if (lines > 0) return ScrollUp(lines, 0, top - 1, kColumns - 1, bottom - 1);
+    if (DirectScreenWrite) {
+        uint8_t* memory = AdapterMemory();
+        pc::video::MoveRows(memory, top - 1 - lines, top - 1, height + lines);
+        for (int row = top - 1; row < top - 1 - lines; ++row) BlankCells(memory + row * kColumns * 2, kColumns);
+        return;
+    }
+    pc::Regs r;
+    r.SetAH(pc::video::bios::kScrollDown);
+    r.SetAL(static_cast<uint8_t>(-lines));
+    r.SetBH(attribute);
+    r.SetCH(static_cast<uint8_t>(top - 1));
+    r.SetCL(0);
+    r.SetDH(static_cast<uint8_t>(bottom - 1));
+    r.SetDL(kColumns - 1);
+    pc::Intr(kVideoInt, r);
+}
+
+void ShiftCells(int row, int column, int count) {
+    if (row < 1 || row > kRows || column < 1 || column > kColumns || count == 0) return;
+    const int width = kColumns - column + 1;
+    const int moved = std::max(0, width - std::abs(count));
+    uint8_t cells[kColumns * 2];
+    uint8_t* const memory = DirectScreenWrite ? AdapterMemory() + ((row - 1) * kColumns + column - 1) * 2 : cells;
+    const Position cursor = Cursor();
+    if (!DirectScreenWrite)  // read through the BIOS, cell by cell, as a program without the buffer must
+        for (int i = 0; i < width; ++i) {
+            SetCursor({column - 1 + i, row - 1});
+            pc::Regs r;
+            r.SetAH(pc::video::bios::kReadCharAttr);
+            pc::Intr(kVideoInt, r);
+            cells[i * 2] = r.AL();
+            cells[i * 2 + 1] = r.AH();
+        }
+    if (count > 0) {
+        std::memmove(memory + (width - moved) * 2, memory, static_cast<size_t>(moved) * 2);
+        BlankCells(memory, width - moved);
+    } else {
+        std::memmove(memory, memory + (width - moved) * 2, static_cast<size_t>(moved) * 2);
+        BlankCells(memory + moved * 2, width - moved);
+    }
+    if (DirectScreenWrite) return;
+    for (int i = 0; i < width; ++i) {
+        SetCursor({column - 1 + i, row - 1});
+        pc::Regs r;
+        r.SetAH(pc::video::bios::kWriteCharAttr);
+        r.SetAL(cells[i * 2]);
+        r.SetBH(0);
+        r.SetBL(cells[i * 2 + 1]);
+        r.cx = 1;
+        pc::Intr(kVideoInt, r);
+    }
+    SetCursor(cursor);
+}
+
+void SetCursorShown(bool shown) {
+    constexpr uint16_t kHidden = 0x2000;  // bit 5 of the start line: no cursor
+    pc::Regs r;
+    r.SetAH(pc::video::bios::kGetCursor);
+    r.SetBH(0);
+    pc::Intr(kVideoInt, r);
+    const uint16_t shape = shown ? r.cx & ~kHidden : r.cx | kHidden;
+    r = {};
+    r.SetAH(pc::video::bios::kSetCursorShape);
+    r.cx = shape;
+    pc::Intr(kVideoInt, r);
 }
 
 uint8_t StartMode() { return startMode; }

@@ -37,6 +37,19 @@ uint8_t NextKey();  // the character code; for an extended key 0, then its scan 
 
 void RestoreStartMode();
 
+// What the board-mode renderer needs beyond the classic one, in screen coordinates (1-based) and
+// the current attribute; none of them moves the cursor.
+void PutGlyphAt(int column, int row, uint8_t ch);
+// A glyph written as ConsoleWrite writes it while the cursor is short of the window's right
+// edge; false, and nothing written, with the cursor on that edge.
+bool ConsoleWriteShortOfEdge(uint8_t byte);
+// Rows top..bottom scrolled by `lines`: up when positive, down when negative; blanks come in.
+void ScrollRows(int top, int bottom, int lines);
+// The cells of `row` from `column` on moved `count` places: right (blanks at column) when
+// positive, left (blanks at the row's end) when negative.
+void ShiftCells(int row, int column, int count);
+void SetCursorShown(bool shown);
+
 // The mode and attribute found at start-up.
 uint8_t StartMode();
 uint8_t StartAttribute();

@@ -5,6 +5,8 @@
 #include "pc/program.h"
 #include "pc/video.h"
 #include "screen/ansi.h"
+#include "pc/ansi_mode.h"
+#include "screen/board_ansi.h"
 #include "screen/console.h"
 #include "screen/mouse.h"
 #include "term/link.h"
@@ -22,6 +24,18 @@ constexpr uint8_t kRefused = 0x0F;  // the game's "no longer supported", not the
 constexpr uint8_t kBell = 0x07;
 constexpr unsigned kWaitBudgetMs = 30000;
 constexpr unsigned kWaitStepMs = 10;
+
+// A byte to draw, through the renderer of the mode the user chose. The board mode's answers to
+// the host's queries leave at once through the program's own link.
+void Render(uint8_t b) {
+    if (pc::ActiveAnsiMode != pc::AnsiMode::Board) [[likely]]
+        return screen::ansi::RenderByte(b);
+    screen::board::RenderByte(b);
+    if (screen::board::PendingAnswer().empty()) [[likely]]
+        return;
+    for (const char c : screen::board::PendingAnswer()) link::SendByte(static_cast<uint8_t>(c));
+    screen::board::ClearAnswer();
+}
 
 void Identify() {
     console::ConsoleWriteLine("\r\n");
@@ -86,7 +100,7 @@ void HandleHostByte() {
     if (MousePresent) screen::mouse::MouseHide();
     const uint8_t b = link::ReadByte();
     if (b != kEsc) {
-        screen::ansi::RenderByte(b);
+        Render(b);
     } else {
         const uint8_t x = WaitHostByte();
         switch (x) {
@@ -95,10 +109,10 @@ void HandleHostByte() {
         case 'Q':
             if (AutoQuit) QuitRequested = true;
             break;
-        case 0x00: screen::ansi::RenderByte(kEsc); break;
+        case 0x00: Render(kEsc); break;
         default:
-            screen::ansi::RenderByte(kEsc);
-            screen::ansi::RenderByte(x);
+            Render(kEsc);
+            Render(x);
             break;
         }
     }

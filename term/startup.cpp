@@ -8,6 +8,7 @@
 #include "pc/program.h"
 #include "pc/video.h"
 #include "screen/ansi.h"
+#include "screen/board_ansi.h"
 #include "screen/console.h"
 #include "screen/mouse.h"
 #include "screen/multitasker.h"
@@ -69,6 +70,7 @@ void StartServices() {
     screen::multitasker::StartMultitasker();
     mouse::StartMouse();
     screen::ansi::ResetRenderer();
+    screen::board::ResetRenderer();
 #if !RILO_FOSSIL
     serial::uart::StartLink();
 #endif

@@ -1,6 +1,7 @@
-// Feeds one mixed ANSI stream of several MB through RenderByte into video memory, and through
-// libvterm into its screen, and prints both rates in MB/s and their ratio.
-//   ansi_bench [MEGABYTES] [ROUNDS]
+// Feeds one mixed ANSI stream of several MB through RenderByte into video memory (the classic
+// renderer's, or with `board` the board mode's), and through libvterm into its screen, and prints
+// both rates in MB/s and their ratio. One renderer a run, as a terminal runs one at a time.
+//   ansi_bench [MEGABYTES] [ROUNDS] [board]
 #include <vterm.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "pc/program.h"
 #include "pc/video.h"
 #include "screen/ansi.h"
+#include "screen/board_ansi.h"
 #include "screen/console.h"
 
 namespace {
@@ -47,13 +49,15 @@ std::string MixedStream(size_t bytes) {
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+template <void (*Render)(uint8_t)>
 double OursMBps(const std::string& stream) {
     pc::PowerOn({.virtualClock = true});
     pc::SetStdOutSink(nullptr);
     screen::console::StartConsole();
     screen::ansi::ResetRenderer();
+    screen::board::ResetRenderer();
     const auto start = std::chrono::steady_clock::now();
-    for (const char c : stream) screen::ansi::RenderByte(static_cast<uint8_t>(c));
+    for (const char c : stream) Render(static_cast<uint8_t>(c));
     const double s = Seconds(std::chrono::steady_clock::now() - start);
     // Keep the result observable.
     if (pc::video::Memory(pc::video::ShownSegment())[0] == 0xFF) std::puts("");
@@ -83,13 +87,15 @@ int main(int argc, char** argv) {
     const size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 8;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
     const std::string stream = MixedStream(megabytes * 1000 * 1000);
+    const bool board = argc > 3 && std::string(argv[3]) == "board";
     double ours = 0, theirs = 0;
     for (int i = 0; i < rounds; ++i) {  // the best of a few rounds, for a quiet figure
-        ours = std::max(ours, OursMBps(stream));
+        ours = std::max(ours, board ? OursMBps<screen::board::RenderByte>(stream)
+                                    : OursMBps<screen::ansi::RenderByte>(stream));
         theirs = std::max(theirs, VtermMBps(stream));
     }
     std::printf("stream        %.1f MB of mixed ANSI text\n", stream.size() / 1e6);
-    std::printf("RenderByte    %8.1f MB/s (into video memory)\n", ours);
+    std::printf("%s %8.1f MB/s (into video memory)\n", board ? "board mode   " : "RenderByte   ", ours);
     std::printf("libvterm      %8.1f MB/s (into its screen)\n", theirs);
     std::printf("ratio         %8.2f x\n", ours / theirs);
     return 0;

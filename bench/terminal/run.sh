@@ -79,6 +79,7 @@ tcp_host() {
 }
 results=()
 tcp_results=()
+board_results=()
 for ((round = 1; round <= rounds; ++round)); do
   t_cat=$(timed "date +%s.%N >$(printf '%q' "$work/start"); cat $(printf '%q' "$work/stream.bin")" marker_shown)
   rm -f "$work/cpu"
@@ -88,15 +89,20 @@ for ((round = 1; round <= rounds; ++round)); do
   cpu=$(awk '$1 == "CPU" { print $2 + $3 }' "$work/cpu")
   rss=$(awk '$1 == "CPU" { print $4 / 1024 }' "$work/cpu")
   results+=("$(calc "$t_ours / $t_cat") $t_cat $t_ours $cpu $rss")
+  # The same host and stream through the board mode's renderer (RILO_ANSI=bbs).
+  t_board=$(timed "env RILO_ANSI=bbs $host $(printf '%q' "$program") 1 57600" marker_shown)
+  tmux_ send-keys -t b M-x
+  board_results+=("$(calc "$t_board / $t_ours") $t_board")
   tcp_host
   t_tcp=$(timed "env RILO_COM1=tcp:127.0.0.1:$(cat "$work/port") $(printf '%q' "$program") 1 57600" marker_shown)
   tmux_ send-keys -t b M-x
   tcp_results+=("$(calc "$t_tcp / $t_cat") $t_tcp")
-  printf 'round %d:             cat %.2f s, RiloCommF %.2f s (%.2fx), %.2f s of CPU; over TCP %.2f s (%.2fx)\n' \
-    "$round" "$t_cat" "$t_ours" "$(calc "$t_ours / $t_cat")" "$cpu" "$t_tcp" "$(calc "$t_tcp / $t_cat")"
+  printf 'round %d:             cat %.2f s, RiloCommF %.2f s (%.2fx), %.2f s of CPU; over TCP %.2f s (%.2fx); board mode %.2f s\n' \
+    "$round" "$t_cat" "$t_ours" "$(calc "$t_ours / $t_cat")" "$cpu" "$t_tcp" "$(calc "$t_tcp / $t_cat")" "$t_board"
 done
 read -r ratio t_cat t_ours cpu_ours rss_ours < <(printf '%s\n' "${results[@]}" | sort -g | sed -n "$(((rounds + 1) / 2))p")
 read -r tcp_ratio t_tcp < <(printf '%s\n' "${tcp_results[@]}" | sort -g | sed -n "$(((rounds + 1) / 2))p")
+read -r board_ratio t_board < <(printf '%s\n' "${board_results[@]}" | sort -g | sed -n "$(((rounds + 1) / 2))p")
 
 # What the presenter wrote, recorded by script(1) around the same run.
 tmux_ kill-session -t b 2>/dev/null || true
@@ -122,5 +128,6 @@ printf 'stream:              %.1f MB of ANSI art (%s)\n' "$(calc "$bytes / 10485
 printf 'cat in tmux:         %.2f s\n' "$t_cat"
 printf 'RiloCommF in tmux:   %.2f s  (%.2fx the time of cat, the median of %d rounds), %.2f s of CPU, peak RSS %.1f MB\n' "$t_ours" "$ratio" "$rounds" "$cpu_ours" "$rss_ours"
 printf 'over TCP:            %.2f s  (%.2fx the time of cat, the median of %d rounds): the same host on a socket, not a pty\n' "$t_tcp" "$tcp_ratio" "$rounds"
+printf 'board mode:          %.2f s  (%.2fx the time of the classic renderer, the median of %d rounds): RILO_ANSI=bbs\n' "$t_board" "$board_ratio" "$rounds"
 printf 'presenter output:    %.3f bytes per host byte\n' "$(calc "$written / $bytes")"
 printf 'idle, connected:     %.2f %% of a core\n' "$(calc "($t1 - $t0) * 100 / $hz / 10")"

@@ -8,14 +8,15 @@ root=$(cd "$here/../.." && pwd)
 seconds=${1:-300}
 jobs=${2:-4}
 build="$root/build-fuzz"
+target=${RILO_FUZZ_RENDERER:-ansi}  # board_ansi: the board mode's renderer, with the same dictionary
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DRILO_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j 8 --target ansi_fuzz
-corpus="$build/ansi-corpus"
+cmake --build "$build" -j 8 --target "${target}_fuzz"
+corpus="$build/${target}-corpus"
 mkdir -p "$corpus"
-seeds="$here/seeds"
+seeds="$here/../$target/seeds"
 for art in "$root/tests/screen/art" "$root/../shared/corpus/ansi" "$root/../../shared/corpus/ansi"; do
   [ -d "$art" ] && find "$art" -name '*.ans' -exec cp {} "$corpus/" \; 2>/dev/null || true
 done
 cd "$build"
-exec ./fuzz/ansi/ansi_fuzz -max_total_time="$seconds" -jobs="$jobs" -workers="$jobs" -max_len=4096 \
+exec "./fuzz/$target/${target}_fuzz" -max_total_time="$seconds" -jobs="$jobs" -workers="$jobs" -max_len=4096 \
     -dict="$here/ansi.dict" "$corpus" "$seeds"

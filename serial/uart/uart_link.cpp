@@ -15,6 +15,7 @@ volatile uint16_t RingHead = 0;
 volatile uint16_t RingTail = 0;
 volatile uint16_t RingCount = 0;
 volatile bool XoffHeld = false;
+volatile bool RtsHeld = false;
 bool HardwareFlow = true;
 
 namespace {
@@ -27,6 +28,7 @@ using pc::pic::kEoi;
 constexpr uint8_t kXon = 0x11;
 constexpr uint8_t kXoff = 0x13;
 constexpr uint8_t kModemControlOn = UART_MCR_DTR | UART_MCR_RTS | UART_MCR_OUT2;  // 0Bh
+constexpr uint8_t kModemControlHold = UART_MCR_DTR | UART_MCR_OUT2;  // 09h: RTS down
 constexpr int kCarrierReads = 500;
 
 constexpr uint16_t kDefaultBase[5] = {0, 0x3F8, 0x2F8, 0x3E8, 0x2E8};
@@ -55,6 +57,7 @@ void StartLink() {
     RingTail = 0;
     RingCount = 0;
     XoffHeld = false;
+    RtsHeld = false;
     HardwareFlow = true;
     for (int i = 0; i < 5; ++i) {
         PortBase[i] = kDefaultBase[i];
@@ -121,10 +124,16 @@ uint8_t ReadByte() {
     const uint8_t b = ReceiveRing[RingTail];
     RingTail = RingTail >= kRingLimit ? 0 : static_cast<uint16_t>(RingTail + 1);
     RingCount = static_cast<uint16_t>(RingCount - 1);  // one decrement; the handler only ever adds
+    if (RtsHeld && RingCount <= kRtsUpAt) {
+        RtsHeld = false;
+        pc::outb(Base + UART_MCR, kModemControlOn);
+    }
     return b;
 }
 
 void SendByte(uint8_t b) {
+    // RTS goes up with the byte even while the ring is held: a modem whose CTS follows RTS must
+    // let it go. The handler holds the far end again at the next byte it stores.
     pc::outb(Base + UART_MCR, kModemControlOn);
     if (HardwareFlow)
         while (!(pc::inb(Base + UART_MSR) & UART_MSR_CTS)) {}
@@ -160,6 +169,12 @@ void ReceiveInterrupt() {
             ReceiveRing[RingHead] = b;
             RingHead = RingHead >= kRingLimit ? 0 : static_cast<uint16_t>(RingHead + 1);
             RingCount = static_cast<uint16_t>(RingCount + 1);
+            // Before the ring can overflow, the far end is held: a bell's pause, a board page
+            // read from the file, lose nothing of what the host sends meanwhile.
+            if (RingCount >= kRtsDownAt) {
+                RtsHeld = true;
+                pc::outb(Base + UART_MCR, kModemControlHold);
+            }
         }
     }
     pc::cli();

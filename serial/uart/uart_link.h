@@ -17,6 +17,11 @@ extern volatile uint16_t RingHead;
 extern volatile uint16_t RingTail;
 extern volatile uint16_t RingCount;
 extern volatile bool XoffHeld;
+// RTS held low by the receive handler: the ring is three quarters full, and the far end waits
+// (as a modem with hardware flow control does) until ReadByte has it down to a quarter.
+extern volatile bool RtsHeld;
+constexpr uint16_t kRtsDownAt = kRingLimit * 3 / 4;
+constexpr uint16_t kRtsUpAt = kRingLimit / 4;
 extern bool HardwareFlow;
 
 void StartLink();  // the back-end's start-up: closed, empty ring, flow on, default tables

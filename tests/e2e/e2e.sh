@@ -556,6 +556,44 @@ EOF
   tmux_ send-keys -t t M-x
   wait_for "EXIT STATUS 0"
   ;;
+held_key_keeps_up)
+  # A key held down, 30 repeats a second: every repeat reaches the host, none waits behind another.
+  with_boards
+  host_script <<'EOF'
+send \e[3;5HHold a key.
+hold
+EOF
+  run "$(host_line)" 1 57600
+  wait_for "Hold a key."
+  for _ in $(seq 60); do
+    tmux_ send-keys -t t -l x
+    sleep 0.033
+  done
+  for _ in $(seq 100); do
+    [[ $(wc -c <"$work/host.log" 2>/dev/null || echo 0) -ge 60 ]] && break
+    sleep 0.1
+  done
+  [[ $(cat "$work/host.log") == "$(printf 'x%.0s' $(seq 60))" ]] ||
+    fail "the host got $(wc -c <"$work/host.log") bytes, not the 60 repeats"
+  tmux_ send-keys -t t M-x
+  wait_for "EXIT STATUS 0"
+  ;;
+alt_x_while_the_host_waits)
+  # The host sends a lone ESC, which the program waits 30 s to see followed: Alt-X leaves anyway.
+  with_boards
+  host_script <<'EOF'
+send \e[3;5HOne ESC follows.\e
+hold
+EOF
+  run "$(host_line)" 1 57600
+  wait_for "One ESC follows."
+  tmux_ send-keys -t t M-x
+  for _ in $(seq 50); do  # 5 s, where the program's own wait is 30 s
+    screen | grep -qF "EXIT STATUS 0" && break
+    sleep 0.1
+  done
+  screen | grep -qF "EXIT STATUS 0" || fail "Alt-X did not end the program within 5 s"
+  ;;
 plain_terminals)
   # A TERM curses cannot drive: plain lines with no control from the host reaching the terminal,
   # keys read raw (each reaches the host at once, Alt-X leaves), the way to the full view told.

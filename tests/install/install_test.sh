@@ -42,8 +42,9 @@ for program in RiloComm RiloCommF; do
   out=$(start "$program" RILO_VIDEO=mono)
   ! grep -q "not found" <<<"$out" || fail "$program found no BOARD.MON:"$'\n'"$out"
 done
-out=$(start RiloComm RILO_COM1=exec:true)
-grep -q "Unable to open Comm Port!!\|RiloComm version" <<<"$out" || fail "RiloComm did not start:"$'\n'"$out"
+# A host that asks the terminal to quit at once (ESC Q): the run ends by itself, well inside the timeout.
+out=$(start RiloComm 'RILO_COM1=exec:printf "\033Q"')
+grep -q "RiloComm version" <<<"$out" || fail "RiloComm did not start:"$'\n'"$out"
 
 # Without the installed boards the note names every folder looked in, in order.
 mv "$scratch/moved/share/rilocomm" "$scratch/aside"

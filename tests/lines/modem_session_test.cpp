@@ -9,11 +9,14 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "host/line_modem.h"
+#include "pc/ansi_mode.h"
 #include "pc/clock.h"
 #include "pc/cpu.h"
 #include "pc/fossil.h"
@@ -59,6 +62,7 @@ protected:
     void TearDown() override {
         pc::PowerOn({});
         line_.reset();
+        pc::ActiveAnsiMode = pc::AnsiMode::Classic;  // a failed case leaves no board mode behind
     }
     bool Fossil() const { return GetParam() == BackEnd::Fossil; }
 
@@ -171,6 +175,26 @@ TEST_P(ModemSession, TheFarEndClosingIsNoCarrierAndDropsDcd) {
     EXPECT_EQ(modem_->Failure(), "NO CARRIER: telnet:" + server.Address() + ": the far end hung up");
     Type("AT\r");
     EXPECT_EQ(ReadUntil("OK\r\n"), "AT\r\r\nOK\r\n");
+}
+
+// A phonebook entry's ansi=bbs: the board mode for that call only, the setting's mode after it.
+TEST_P(ModemSession, ABoardsAnsiWordHoldsForItsCallOnly) {
+    LoopbackServer server;
+    char path[] = "/tmp/rilo-phonebook-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    std::ofstream(path) << "harbour telnet:" << server.Address() << " ansi=bbs\n";
+    Start(std::string("modem:") + path);
+    std::remove(path);
+    ASSERT_EQ(pc::ActiveAnsiMode, pc::AnsiMode::Classic);
+    Type("ATDT harbour\r");
+    ASSERT_TRUE(server.Accept());
+    ReadUntil("\r\nCONNECT 38400\r\n");
+    EXPECT_EQ(pc::ActiveAnsiMode, pc::AnsiMode::Board);
+    server.Close();
+    ReadUntil("NO CARRIER\r\n");
+    EXPECT_EQ(pc::ActiveAnsiMode, pc::AnsiMode::Classic);
 }
 
 TEST_P(ModemSession, ARefusedCallIsNoCarrierWithItsReason) {
@@ -436,8 +460,12 @@ TEST(ModemAnswer, ManyCallersAtOnceHearBusyAndALeavingCallerStopsTheRinging) {
         int done = 0;
         for (int i = 0; i < kCallers; ++i) {
             char buf[64];
-            for (ssize_t n; !ended[i] && (n = ::read(callers[i], buf, sizeof buf)) != -1;)
-                n == 0 ? ended[i] = true : (heard[i].append(buf, static_cast<size_t>(n)), true);
+            for (ssize_t n; !ended[i] && (n = ::read(callers[i], buf, sizeof buf)) != -1;) {
+                if (n == 0)
+                    ended[i] = true;
+                else
+                    heard[i].append(buf, static_cast<size_t>(n));
+            }
             done += ended[i];
         }
         return done == kCallers;

@@ -63,6 +63,44 @@ TEST(TcpLine, DroppingDtrHangsUp) {
     EXPECT_TRUE(server.SeesHangup());
 }
 
+// A far end that reads nothing never blocks the PC: the line holds what it can, then says it
+// takes no more (the port holds its sends) until the far end reads again. Each line kind, and a
+// telnet line's own replies to a storm of negotiations, which it cannot hold back.
+TEST(TcpLine, AFarEndThatDoesNotReadHoldsTheSendsWithoutBlocking) {
+    for (const char* kind : {"tcp:", "telnet:"}) {
+        SCOPED_TRACE(kind);
+        rilo_test::LoopbackServer server;
+        auto line = rilo_test::Open(kind + server.Address());
+        ASSERT_TRUE(line && server.Accept());
+        // No call may wait on the far end; the slowest is timed.
+        auto slowest = std::chrono::steady_clock::duration{};
+        const auto timed = [&slowest](const auto& call) {
+            const auto start = std::chrono::steady_clock::now();
+            call();
+            slowest = std::max(slowest, std::chrono::steady_clock::now() - start);
+        };
+        size_t sent = 0;
+        while (line->SendReady() && sent < (64u << 20)) {
+            timed([&] { line->SendByte(static_cast<uint8_t>('a' + sent % 26)); });
+            ++sent;
+            if (sent % 4096 == 0) timed([&] { line->Poll(); });
+        }
+        EXPECT_FALSE(line->SendReady()) << sent << " bytes taken";
+        std::string storm;
+        for (int i = 0; i < 20'000; ++i) storm += "\xff\xfd\x63";  // DO an option we refuse, each answered
+        server.Send(storm);
+        for (int i = 0; i < 50; ++i) timed([&] { line->Poll(); }), usleep(1000);
+        EXPECT_LT(slowest, std::chrono::milliseconds(200)) << "a call waited on the far end";
+        // The far end reads again: the line takes the port's bytes once more.
+        while (!line->SendReady()) {
+            char buf[65536];
+            (void)!::read(server.PeerFd(), buf, sizeof buf);
+            line->Poll();
+        }
+        EXPECT_TRUE(line->Dcd());
+    }
+}
+
 TEST(Lines, UnreachableLinesLeaveNothingAndSayWhy) {
     LoopbackServer busy;  // a port a modem cannot listen on
     int freePort;

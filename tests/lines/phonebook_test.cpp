@@ -69,6 +69,27 @@ TEST(Phonebook, FindsANameOrNumberWithPunctuationAndCaseNotCounted) {
     }
 }
 
+TEST(Phonebook, AnAnsiWordAfterTheTargetPicksTheRendererForThatBoard) {
+    const host::Phonebook book = host::ParsePhonebook(
+        "harbour  telnet:127.0.0.1:2323  ansi=bbs\n"
+        "Salt Yard BBS tcp:localhost:6400 ansi=classic\n"
+        "plain telnet:example.org:23\n"
+        "odd telnet:example.org:23 ansi=vt100\n"
+        "alone ansi=bbs\n");
+    ASSERT_EQ(book.entries.size(), 3u);
+    EXPECT_EQ(book.entries[0].target, "telnet:127.0.0.1:2323");
+    EXPECT_EQ(book.entries[0].ansi, pc::AnsiMode::Board);
+    EXPECT_EQ(book.entries[1].name, "Salt Yard BBS");
+    EXPECT_EQ(book.entries[1].ansi, pc::AnsiMode::Classic);
+    EXPECT_EQ(book.entries[2].ansi, std::nullopt);
+    EXPECT_THAT(book.problems, ElementsAre("phonebook line 4: 'ansi=vt100' is not ansi=bbs or ansi=classic",
+                                           "phonebook line 5: expected NAME  telnet:HOST:PORT"));
+    // The dialled target carries the entry's choice to the call.
+    EXPECT_EQ(host::modem::ResolveNumber("harbour", book).ansi, pc::AnsiMode::Board);
+    EXPECT_EQ(host::modem::ResolveNumber("plain", book).ansi, std::nullopt);
+    EXPECT_EQ(host::modem::ResolveNumber("bbs.example.org", book).ansi, std::nullopt);
+}
+
 TEST(Phonebook, AnAddressWithoutAHostIsABadLineWithItsNumber) {
     const host::Phonebook book = host::ParsePhonebook("good telnet:h:23\nnohost telnet::23\nraw tcp::6400\n");
     ASSERT_EQ(book.entries.size(), 1u);

@@ -1,6 +1,8 @@
 // Software interrupts chain like resident drivers; the virtual clock moves only when the PC waits.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "pc/clock.h"
 #include "pc/cpu.h"
 #include "pc/keyboard.h"
@@ -133,4 +135,49 @@ TEST(Cpu, DevicesMoveOnAtEveryTouchAnInterruptHandlerMakes) {
     pc::Service();
     EXPECT_EQ(ticksInHandler, 5);
     pc::DetachDevice(&counter);
+}
+
+// Keys waiting in the BIOS buffer are work: a loop that polls its link and the keyboard takes a
+// paste's keys one after another without ever waiting, whichever poll comes first.
+TEST(Cpu, APollingLoopNeverWaitsWhileKeysWaitInTheBuffer) {
+    struct Case {
+        const char* name;
+        pc::SerialHardware serial;
+    } cases[] = {{"UART: line status, then key test", pc::SerialHardware::Uart},
+                 {"FOSSIL: status, then key test", pc::SerialHardware::Fossil}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rilo_test::ScriptedLine line;
+        pc::PowerOn({.serial = c.serial, .com = {&line}, .virtualClock = true});
+        if (c.serial == pc::SerialHardware::Fossil) Call(0x14, 0x0400);
+        // The program has been idle a while, as before a paste lands.
+        for (int i = 0; i < 200; ++i) Call(0x16, 0x0100);
+        const uint64_t before = pc::clock::NowUs();
+        for (int i = 0; i < 12; ++i) ASSERT_TRUE(pc::keyboard::PushKey(static_cast<uint8_t>('a' + i), 0x1E));
+        std::string taken;
+        while (taken.size() < 12) {
+            for (int poll = 0; poll < 40; ++poll) {  // a loop's status reads between its keys
+                if (c.serial == pc::SerialHardware::Fossil)
+                    Call(0x14, 0x0300);
+                else
+                    (void)pc::inb(0x3FD);
+            }
+            if (Call(0x16, 0x0100).flags & pc::keyboard::bios::kZeroFlag) continue;
+            taken += static_cast<char>(Call(0x16, 0x0000).AL());
+        }
+        EXPECT_EQ(taken, "abcdefghijkl");
+        EXPECT_EQ(pc::clock::NowUs() - before, 0u) << "the PC waited with keys in the buffer";
+    }
+}
+
+// A program held in a send (its far end's XOFF) with keys typed meanwhile waits off the CPU:
+// the keys are work only where its loop looks for them.
+TEST(Cpu, AProgramHeldInASendWaitsWithKeysInTheBuffer) {
+    rilo_test::ScriptedLine line;
+    line.SetCts(false);
+    pc::PowerOn({.com = {&line}, .virtualClock = true});
+    ASSERT_TRUE(pc::keyboard::PushKey('a', 0x1E));
+    const uint64_t before = pc::clock::NowUs();
+    for (int i = 0; i < 20'000; ++i) (void)pc::inb(0x3FE);  // waiting for CTS
+    EXPECT_GT(pc::clock::NowUs() - before, 100'000u) << "the PC spun with a key in the buffer";
 }

@@ -70,6 +70,20 @@ TEST(AttributeLook, EachColourSetShowsTheByteItsOwnWay) {
     EXPECT_EQ(TerminalColour(ColourSet::Xterm256, 15), 231);
 }
 
+TEST(AttributeLook, WithTheAdaptersBlinkOffBitSevenBrightensTheBackground) {
+    constexpr int kPairs = 257;  // room for the bright backgrounds' pairs
+    EXPECT_EQ(AttributeLook(ColourSet::Direct, 0xCF, kPairs, true), (CellLook{.pair = ColourPair(15, 12)}));
+    EXPECT_EQ(AttributeLook(ColourSet::Ansi8, 0x9E, kPairs, true), (CellLook{.bold = true, .pair = ColourPair(6, 9)}));
+    EXPECT_EQ(AttributeLook(ColourSet::Xterm256, 0x1E, kPairs, true).pair, ColourPair(14, 1)) << "bit 7 clear";
+    // Every pair its own, the bright backgrounds after the 128 dark ones.
+    EXPECT_EQ(ColourPair(15, 7), 128);
+    EXPECT_EQ(ColourPair(0, 8), 129);
+    EXPECT_EQ(ColourPair(15, 15), 256);
+    // Short of pairs: the dark half, still not blinking; the monochrome adapter is left as it is.
+    EXPECT_EQ(AttributeLook(ColourSet::Ansi16, 0xCF, 129, true), (CellLook{.pair = ColourPair(15, 4)}));
+    EXPECT_TRUE(AttributeLook(ColourSet::Mono, 0x87, kPairs, true).blink);
+}
+
 // Eight colours and 64 pairs (TERM=linux, xterm, screen): every foreground and background the
 // PC can make has a pair of its own, grey on grey too, none past the last.
 TEST(Looks, EightColoursGiveEveryPairWithinSixtyFour) {

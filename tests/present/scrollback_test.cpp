@@ -321,5 +321,25 @@ TEST(ScrollbackSetting, TakesRowsFromNoneToAMillionAndRefusesTheRest) {
     ::unsetenv("RILO_SCROLLBACK");
 }
 
+TEST(AnsiSetting, BbsTurnsTheBoardModeOnAndAnythingElseIsTheClassic) {
+    struct Case {
+        const char* value;
+        pc::AnsiMode mode;
+        bool refused;
+    };
+    for (const Case& c : {Case{nullptr, pc::AnsiMode::Classic, false}, Case{"classic", pc::AnsiMode::Classic, false},
+                          Case{"bbs", pc::AnsiMode::Board, false}, Case{"BBS!", pc::AnsiMode::Classic, true}}) {
+        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        if (c.value)
+            ::setenv("RILO_ANSI", c.value, 1);
+        else
+            ::unsetenv("RILO_ANSI");
+        const Settings s = ReadSettings();
+        EXPECT_EQ(s.ansi, c.mode);
+        EXPECT_EQ(s.refused.size(), c.refused ? 1u : 0u);
+    }
+    ::unsetenv("RILO_ANSI");
+}
+
 }  // namespace
 }  // namespace host

@@ -52,7 +52,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"function_keys",
              "\x1bOP\x1bOS\x1b[15~\x1b[17~\x1b[21~\x1b[23~\x1b[24~",
              {X(0x3B), X(0x3E), X(0x3F), X(0x40), X(0x44), X(0x85), X(0x86)}},
-        Case{"modifiers_give_the_base_key", "\x1b[1;5C\x1b[3;2~", {X(0x4D), X(0x53)}},
+        Case{"modifiers_give_the_base_key", "\x1b[1;5C\x1b[3;5~", {X(0x4D), X(0x53)}},
+        // Shift is told beside the key, for the board mode's Shift-PgUp and Shift-PgDn.
+        Case{"shift_is_told", "\x1b[5;2~\x1b[6;6~\x1b[5;3~",
+             {BiosKey{0, 0x49, true}, BiosKey{0, 0x51, true}, X(0x49)}},
         Case{"shift_tab", "\x1b[Z", {X(0x0F)}}, Case{"unknown_sequences_send_nothing", "\x1b[200~\x1b[I\x1bOx", {}},
         Case{"utf8_as_cp437", "\xc3\xa9\xe2\x96\x91\xc2\xbd", {K(0x82, 0), K(0xB0, 0), K(0xAB, 0)}},
         Case{"utf8_without_a_cp437_glyph_is_dropped", "\xe2\x82\xacz", {K('z', 0x2C)}},

@@ -70,6 +70,12 @@ TEST(HelpScreen, TellsTheKeysThePortTheCaptureAndTheBoardFile) {
     EXPECT_TRUE(has(capturing, "into capture-20261220-101500.ans"));
     EXPECT_TRUE(has(capturing, "Behind it        nothing"));
     for (const std::string& line : capturing) EXPECT_LE(line.size(), 76u) << line;  // fits the box
+    EXPECT_TRUE(has(idle, "ANSI             classic (RILO_ANSI=bbs"));
+    // In board mode the keys go to the board and the look back moves to Shift.
+    const auto board = HelpLines({"COM1", "", true, "", ""}, true);
+    for (const char* text : {"ANSI             board mode", "Shift-PgUp", "F1-F12 go to the board", "Alt-X"})
+        EXPECT_TRUE(has(board, text)) << text;
+    for (const std::string& line : board) EXPECT_LE(line.size(), 76u) << line;
 }
 
 TEST(MouseBounds, OnlyThePcsScreenIsClickedAndALetGoIsNeverLost) {

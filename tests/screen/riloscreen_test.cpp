@@ -80,6 +80,21 @@ TEST_F(Riloscreen, RenderWritesTheScreenImageAndPrintsNothing) {
     }
 }
 
+TEST_F(Riloscreen, BbsRendersThroughTheBoardModeInRenderAndBoard) {
+    // A bright background and a sequence the classic renderer prints, a glyph at row 25, column 80.
+    Write("in.ans", "\x1b[?7h\x1b[104mA\x1b[25;80HZ");
+    ASSERT_EQ(Run("render in.ans -o classic.img"), 0);
+    ASSERT_EQ(Run("render --bbs in.ans -o bbs.img"), 0);
+    ASSERT_EQ(Run("board --bbs -o bbs.brd in.ans"), 0);
+    const std::string classic = Read("classic.img"), bbs = Read("bbs.img");
+    EXPECT_EQ(Char(classic, 80, 24), 'Z') << "the classic renderer scrolls at the last cell";
+    EXPECT_EQ(Char(bbs, 1, 1), 'A');
+    EXPECT_EQ(Attr(bbs, 1, 1), 0x97);
+    EXPECT_EQ(Char(bbs, 80, 25), 'Z') << "no scroll at the last cell";
+    EXPECT_EQ(Read("bbs.brd"), bbs);
+    EXPECT_EQ(Run("render --bbs --mono in.ans -o x.img"), 2) << "only board takes --mono";
+}
+
 TEST_F(Riloscreen, RenderOfNothingIsABlankScreen) {
     Write("empty", "");
     ASSERT_EQ(Run("render empty -o out.img"), 0);
@@ -354,7 +369,7 @@ TEST_F(Riloscreen, ClearErrors) {
         EXPECT_NE(err.find(c.message), std::string::npos) << err;
     }
     EXPECT_EQ(Run("--help"), 0);
-    EXPECT_NE(out.find("riloscreen render [--crlf] [FILE] -o IMAGE"), std::string::npos);
+    EXPECT_NE(out.find("riloscreen render [--crlf] [--bbs] [FILE] -o IMAGE"), std::string::npos);
     EXPECT_NE(out.find("riloscreen play FILE [--bps N]"), std::string::npos);
 }
 

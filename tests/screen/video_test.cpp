@@ -57,6 +57,20 @@ TEST(VideoBios, SetModeClearsAndHomesTheCursor) {
     EXPECT_EQ(Int10(0x0300).dx, 0);
 }
 
+TEST(VideoBios, BlinkOrBrightBackgroundsAsTheProgramAsks) {
+    pc::PowerOn({.virtualClock = true});
+    EXPECT_TRUE(pc::video::BlinkEnabled());
+    Int10(0x1003, 0x0000);  // intensity: bit 7 brightens the background
+    EXPECT_FALSE(pc::video::BlinkEnabled());
+    Int10(0x1000, 0x0001);  // another palette call leaves it
+    EXPECT_FALSE(pc::video::BlinkEnabled());
+    Int10(0x0003);  // a mode set brings the BIOS's blink back
+    EXPECT_TRUE(pc::video::BlinkEnabled());
+    Int10(0x1003, 0x0000);
+    Int10(0x1003, 0x0001);
+    EXPECT_TRUE(pc::video::BlinkEnabled());
+}
+
 TEST(VideoBios, CursorAndCharacterWrites) {
     pc::PowerOn({.virtualClock = true});
     Int10(0x0200, 0, 0, 0x0A05);  // row 10, column 5

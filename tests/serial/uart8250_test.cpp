@@ -107,6 +107,8 @@ TEST_F(Uart8250Test, ReceptionIsPacedAtTheProgrammedRate) {
 TEST_F(Uart8250Test, TheLineIsReadOnlyWhenTheChipWouldTakeAByte) {
     RunPortScript(line, {
                             "out 3FB 80", "out 3F8 02",    "out 3F9 00", "out 3FB 03",  // 57600 8N1: 173 us a byte
+                            "wanted 0",  // RTS down: the far end holds its bytes
+                            "out 3FC 02",
                             "wanted 1",   "push 31 32 33", "in 3FD 61",
                             "wanted 0",  // RBR full
                             "in 3F8 31",

@@ -1,5 +1,6 @@
 #include "pc/clock.h"
 #include "pc/video.h"
+#include "pc/ansi_mode.h"
 #include "term/term.h"
 #include "tests/term/term_run.h"
 
@@ -90,6 +91,24 @@ TEST_F(HostBytes, EscapesOtherThanTheGamesReachTheRenderer) {
         const std::string shown = ScreenAfter(c.bytes);
         EXPECT_EQ(RowOf(shown, 1).substr(0, c.row1.size() + 1), c.row1 + " ") << ::testing::PrintToString(c.bytes);
     }
+}
+
+// The board mode: its renderer draws, its answers go out through the program's own link, and the
+// game's own sequences still come first.
+TEST_F(HostBytes, InBoardModeTheGamesSequencesComeFirstAndQueriesAreAnswered) {
+    struct BoardMode {
+        BoardMode() { pc::ActiveAnsiMode = pc::AnsiMode::Board; }
+        ~BoardMode() { pc::ActiveAnsiMode = pc::AnsiMode::Classic; }
+    } boardMode;
+    std::string shown = ScreenAfter("\x1b[?25l\x1b]0;title\a" "ab\x1b[2K\x1b[255B\x1b[255C\x1b[6n\x1b[5n\x1b[c");
+    EXPECT_EQ(SentText(), "\x1b[25;80R\x1b[0n\x1b[?1;0c");
+    EXPECT_EQ(RowOf(shown, 1), RowOf(Blank(), 1)) << "the line erased whole, the sequences leaving nothing";
+    shown = ScreenAfter("ab\x1bM1cd", Board(2));
+    EXPECT_EQ(RowOf(shown, 1).substr(0, 8), "pacd 1BB") << "the page shown, the text going on over it";
+    Script& s = Power();
+    s.HostBytes(1, "a" + kQuit + "b");
+    EXPECT_EQ(Run({"1", "2400"}).status, 0);
+    EXPECT_EQ(HostBytesLeft(), 1u) << "the quit ends the run at once";
 }
 
 TEST_F(HostBytes, QuitUnlessAutoQuitIsOff) {

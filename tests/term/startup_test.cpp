@@ -267,7 +267,7 @@ TEST_F(Startup, PagesAreWholeScreenImagesAndThePartialLastOneIsNeverShown) {
 // A board as large as the pool's largest free block is read whole and its file closed; one byte
 // more and the pages are read from the open file.
 TEST_F(Startup, ABoardThatFitsThePoolIsReadWholeAndItsFileClosed) {
-    auto boardOpen = [this] {
+    auto boardOpen = [] {
         for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
             std::error_code ec;
             if (std::filesystem::read_symlink(fd.path(), ec).filename() == "BOARD.CLR") return true;

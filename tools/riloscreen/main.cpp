@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/ansi_mode.h"
 #include "tools/riloscreen/font.h"
 #include "tools/riloscreen/play.h"
 #include "tools/riloscreen/png_image.h"
@@ -25,13 +26,13 @@ constexpr int kUsageError = 2;
 constexpr int kFailure = 1;
 
 const char* const kHelp = R"(Usage:
-  riloscreen render [--crlf] [FILE] -o IMAGE
+  riloscreen render [--crlf] [--bbs] [FILE] -o IMAGE
       Feeds FILE (standard input when FILE is absent or "-") up to its first 1Ah byte (DOS's
       end of file, so a SAUCE record is dropped) through the terminal's ANSI renderer onto a
       blank screen (every cell a blank in light grey on black, the cursor at the top left) and
       writes the 4,000-byte screen image: of a capture, its last screen. A sequence still being
       collected at the end of the input is not drawn. Prints nothing.
-  riloscreen board [--mono] [--crlf] -o BOARD PAGE...
+  riloscreen board [--mono] [--crlf] [--bbs] -o BOARD PAGE...
       Renders each PAGE file (ANSI text; it ends at the first 1Ah byte, as for render) into one
       screen image and writes them in order as a board-screen file, page 0 first. With --mono
       the attributes become those a monochrome adapter shows (07h normal, 0Fh bright, 70h
@@ -39,7 +40,9 @@ const char* const kHelp = R"(Usage:
       --crlf (render and board): a line feed without a carriage return before it is read as
       CR LF, a line end. Without it the renderer's line feed keeps the column, so a file that
       ends its lines with LF alone draws as a staircase; riloscreen says so on standard error.
-  riloscreen play FILE [--bps N]
+      --bbs (render, board, play, and show and png with --ansi): through the board mode's
+      renderer (RILO_ANSI=bbs), the ANSI that BBS terminals draw, in place of the classic one.
+  riloscreen play FILE [--bps N] [--bbs]
       Replays FILE, a host's byte stream (a capture), in this terminal through the renderer, as
       the terminal draws it: every byte, in the colours show uses, its bells rung, at N bits
       per second (ten bits a byte) or by default a line at a time, as fast as the terminal
@@ -47,14 +50,14 @@ const char* const kHelp = R"(Usage:
       scrollback first. q or Ctrl-C leaves early. At the end the last screen stays, the cursor
       on the line under it, and the terminal's modes are as they were.
   riloscreen show FILE [PAGE]
-  riloscreen show --ansi FILE
+  riloscreen show --ansi [--bbs] FILE
       Shows a screen image, or page PAGE (default 0) of a board-screen file, in this terminal:
       CP437 glyphs as Unicode, the PC's colours in what TERM offers (24-bit where COLORTERM says
       truecolor, else 256, 16 or 8 colours, or none). A file whose size is not a multiple of
       4,000 bytes is neither, and is refused. With --ansi, FILE is ANSI text, rendered as
       render does (up to its first 1Ah byte) and shown.
   riloscreen png FILE [PAGE] -o OUT.png [--font PSF]
-  riloscreen png --ansi FILE -o OUT.png [--font PSF]
+  riloscreen png --ansi [--bbs] FILE -o OUT.png [--font PSF]
       The same page as a 640x400 picture in 8x16 glyphs and the VGA palette. The font is a PC
       Screen Font with a Unicode table (default )"
                           "/usr/share/consolefonts/default8x16.psf.gz"
@@ -102,6 +105,7 @@ struct Accepts {
     bool crlf = false;
     bool bps = false;
     bool ansi = false;
+    bool bbs = false;
 };
 
 // The command's arguments: positional ones, the values of -o, --font and --bps, and the flags.
@@ -136,6 +140,8 @@ Arguments Parse(int argc, char** argv, const Accepts& accepts) {
             a.crlf = true;
         } else if (accepts.ansi && arg == "--ansi") {
             a.ansi = true;
+        } else if (accepts.bbs && arg == "--bbs") {
+            pc::ActiveAnsiMode = pc::AnsiMode::Board;
         } else if (arg.size() > 1 && arg[0] == '-') {
             a.error = "unknown option " + arg;
             return a;
@@ -297,7 +303,8 @@ int main(int argc, char** argv) {
                                .font = isPng,
                                .crlf = isRender || isBoard,
                                .bps = isPlay,
-                               .ansi = isShow || isPng});
+                               .ansi = isShow || isPng,
+                               .bbs = isRender || isBoard || isPlay || isShow || isPng});
     if (!a.error.empty()) return UsageError(a.error);
     if (isRender) return Render(a);
     if (isBoard) return Board(a);

@@ -161,13 +161,13 @@ int Play(std::string_view stream, std::optional<long> bitsPerSecond, host::Colou
     for (;;) {
         if (bitsPerSecond) {
             const size_t due = std::min(stream.size(), BytesDue(Clock::now() - start, *bitsPerSecond));
-            while (next < due) screen::ansi::RenderByte(static_cast<uint8_t>(stream[next++]));
+            while (next < due) RenderHostByte(static_cast<uint8_t>(stream[next++]));
         } else {
             // A line at a time, as a terminal takes a stream: each drawn before the next.
             const size_t end = std::min(stream.size(), next + kMostBytesAtOnce);
             while (next < end) {
                 const uint8_t b = static_cast<uint8_t>(stream[next++]);
-                screen::ansi::RenderByte(b);
+                RenderHostByte(b);
                 if (b == '\n') break;
             }
         }

@@ -7,6 +7,8 @@
 #include "pc/program.h"
 #include "pc/video.h"
 #include "screen/ansi.h"
+#include "pc/ansi_mode.h"
+#include "screen/board_ansi.h"
 #include "screen/console.h"
 
 namespace riloscreen {
@@ -16,6 +18,13 @@ void StartRendering() {
     pc::SetStdOutSink(nullptr);  // the console's echo is not wanted here
     screen::console::StartConsole();
     screen::ansi::ResetRenderer();
+    screen::board::ResetRenderer();
+}
+
+void RenderHostByte(uint8_t b) {
+    if (pc::ActiveAnsiMode != pc::AnsiMode::Board) return screen::ansi::RenderByte(b);
+    screen::board::RenderByte(b);
+    screen::board::ClearAnswer();  // no host here to answer
 }
 
 ScreenImage ShownScreen() {
@@ -26,7 +35,7 @@ ScreenImage ShownScreen() {
 
 ScreenImage RenderAnsi(std::string_view bytes) {
     StartRendering();
-    for (const char c : bytes) screen::ansi::RenderByte(static_cast<uint8_t>(c));
+    for (const char c : bytes) RenderHostByte(static_cast<uint8_t>(c));
     return ShownScreen();
 }
 

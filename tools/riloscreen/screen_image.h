@@ -16,10 +16,13 @@ constexpr size_t kImageBytes = pc::video::kScreenBytes;  // one ScreenImage: 80 
 using ScreenImage = std::array<uint8_t, kImageBytes>;
 
 // A blank screen (20h on 07h, cursor at 1, 1, console attribute 07h) on a fresh PC, and the
-// renderer at its start values: ready for screen::ansi::RenderByte.
+// renderers at their start values: ready for RenderHostByte.
 void StartRendering();
 // What the PC's screen holds now.
 ScreenImage ShownScreen();
+
+// One byte through the renderer of pc::ActiveAnsiMode, the classic or the board mode's.
+void RenderHostByte(uint8_t b);
 
 // Every byte through the renderer onto a blank screen, from StartRendering. A sequence still
 // being collected is not drawn.
