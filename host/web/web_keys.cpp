@@ -108,9 +108,10 @@ uint8_t ScanCodeOf(std::string_view code) {
 KeyAction ActionForKey(const PageKey& key) {
     const uint8_t scanCode = ScanCodeOf(key.code);
     if (const int n = FunctionKeyNumber(key.code)) return {BiosKey{0, FunctionKeyScan(n, key)}, {}};
-    if (IsExtended(key.code)) return {BiosKey{0, scanCode}, {}};
+    // Shift is told with the cursor keys: Shift-PgUp looks back in board mode, where PgUp is the host's.
+    if (IsExtended(key.code)) return {BiosKey{0, scanCode, key.shift}, {}};
     // The keypad with Num Lock off: the key it stands for.
-    if (key.code.starts_with("Numpad") && IsExtended(key.key)) return {BiosKey{0, ScanCodeOf(key.key)}, {}};
+    if (key.code.starts_with("Numpad") && IsExtended(key.key)) return {BiosKey{0, ScanCodeOf(key.key), key.shift}, {}};
     // AltGr is Ctrl and Alt together: the character it makes in the player's layout is typed.
     const bool altGr = key.ctrl && key.alt;
     if (key.alt && !altGr) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "host/board_keys.h"
 #include "host/boot.h"
 #include "host/cp437.h"
 #include "host/line_capture.h"
@@ -321,8 +322,11 @@ private:
             return;
         }
         const long page = kRows - 1;
-        if (key.character == 0 && key.scanCode == pc::keyboard::scan::kPageUp) return LookBack(page);
-        if (key.character == 0 && key.scanCode == pc::keyboard::scan::kPageDown) return LookBack(-page);
+        // In board mode PgUp and PgDn are the board's; Shift-PgUp and Shift-PgDn look back.
+        if (key.character == 0 && (!BoardModeOn() || key.shifted)) {
+            if (key.scanCode == pc::keyboard::scan::kPageUp) return LookBack(page);
+            if (key.scanCode == pc::keyboard::scan::kPageDown) return LookBack(-page);
+        }
         if (back_ > 0) {
             LookBack(-static_cast<long>(back_));
             if (key == kAltXKey) keys_.Add(key);
@@ -342,7 +346,7 @@ private:
         }
         if (key == kAltJKey && !terminal_)
             return Notice("No terminal to run the shell in: start " + program_ + " from one for Alt-J");
-        keys_.Add(key);
+        QueueKey(keys_, key);  // in board mode, a board's key as the characters it sends
     }
 
     void Point(const PageMessage& m) {

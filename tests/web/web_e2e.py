@@ -246,6 +246,17 @@ def takeover_and_tls(program, testhost, boards):
         second.close()
     finally:
         run.end()
+    # In board mode the cursor keys reach the host as the sequences a board reads.
+    run = Program(program, testhost, boards, extra_env={"RILO_ANSI": "bbs"})
+    try:
+        url = run.url()
+        ws = websocket.create_connection(socket_url(url), origin=url.split("/?t=")[0], timeout=10)
+        messages_to_frame(ws)
+        ws.send("k0 ArrowUp ArrowUp")
+        wait_for("the board's cursor key at the host", lambda: b"\x1b[A" in run.sent())
+        ws.close()
+    finally:
+        run.end()
     if not shutil.which("openssl"):
         return
     folder = tempfile.mkdtemp(prefix="rilo-tls-")

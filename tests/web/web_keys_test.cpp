@@ -25,6 +25,7 @@ TEST(WebKeys, EachKeyIsTheBiosKeyAPcKeyboardGives) {
         {{"KeyX", "X", true, false, true}, kAltXKey},  // Shift does not change an Alt key
         {{"PageUp", "PageUp"}, {0, scan::kPageUp}},
         {{"PageDown", "PageDown"}, {0, scan::kPageDown}},
+        {{"PageUp", "PageUp", true}, {0, scan::kPageUp, true}},  // Shift-PgUp: the look back in board mode
         {{"ArrowUp", "ArrowUp"}, {0, scan::kUp}},
         {{"ArrowDown", "ArrowDown"}, {0, scan::kDown}},
         {{"ArrowLeft", "ArrowLeft"}, {0, scan::kLeft}},
