@@ -126,6 +126,9 @@ def browser_plays(program, testhost, boards):
         wait_for("the pick at the host", lambda: b"B" in run.sent())
         wait_for("the pick's answer", lambda: "picked B" in screen_text(browser))
         assert b"B\r" not in run.sent(), run.sent()  # a menu key goes alone
+        # Text from an input method (or a phone's keyboard) goes through the PC's character set.
+        browser.call("Input.insertText", text="\u00e9\u2500!")
+        wait_for("typed text at the host", lambda: b"\x82\xc4!" in run.sent())
         # A reload gets the same session, whole, without the token in the address.
         browser.call("Page.reload")
         wait_for("the screen after a reload", lambda: "picked B" in screen_text(browser))
