@@ -1,8 +1,4 @@
-#include "host/boot.h"
-#include "host/web/web_view.h"
+#include "host/run/run.h"
 #include "term/term.h"
 
-int main(int argc, char** argv) {
-    host::web::InstallWebView("RiloCommF");
-    return host::RunProgram(host::Program::RiloCommF, argc, argv, term::Main);
-}
+int main(int argc, char** argv) { return host::RunProgram(host::Program::RiloCommF, argc, argv, term::Main); }

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/boot.h"
+#include "host/run/run.h"
 #include "maint/rilomain.h"
 #include "pc/program.h"
 

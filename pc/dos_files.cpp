@@ -135,20 +135,26 @@ int Track(int fd, Handle& handle, bool writing = true) {
 
 namespace {
 
-// The entry of `dir` whose name equals `base` but for case; empty when there is none.
-std::string MatchIgnoringCase(const std::string& dir, const std::string& base) {
-    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (d == nullptr) return {};
-    std::string found;
-    while (const dirent* e = ::readdir(d)) {
-        if (::strcasecmp(e->d_name, base.c_str()) == 0) {
-            found = e->d_name;
-            break;
+// One directory's entries, read once, and the one lookup that finds a name in it ignoring case:
+// files copied from a DOS disk (SCORE.DAT, RILO7) are found by the names the programs give.
+class Listing {
+public:
+    explicit Listing(const std::string& dir) {
+        if (DIR* d = ::opendir(dir.c_str())) {
+            while (const dirent* e = ::readdir(d)) entries_.push_back(e->d_name);
+            ::closedir(d);
         }
     }
-    ::closedir(d);
-    return found;
-}
+    // The entry whose name equals `base` but for case; empty when there is none.
+    std::string Find(const std::string& base) const {
+        for (const std::string& entry : entries_)
+            if (::strcasecmp(entry.c_str(), base.c_str()) == 0) return entry;
+        return {};
+    }
+
+private:
+    std::vector<std::string> entries_;
+};
 
 }  // namespace
 
@@ -170,7 +176,7 @@ std::string HostPath(std::string_view name) {
         if (!part.empty()) {
             std::string candidate = resolved + part;
             if (::lstat(candidate.c_str(), &st) != 0 && part != "." && part != "..") {
-                const std::string match = MatchIgnoringCase(resolved.empty() ? "." : resolved, part);
+                const std::string match = Listing(resolved.empty() ? "." : resolved).Find(part);
                 if (match.empty()) return path;
                 candidate = resolved + match;
             }
@@ -351,25 +357,14 @@ int FirstSameFile(std::string_view name, const std::vector<std::string>& others)
     struct stat da;
     const bool hasDirA = ::stat(dirA.c_str(), &da) == 0;
     // One listing of each directory serves the case-insensitive lookups of all the others.
-    std::map<std::string, std::vector<std::string>> listings;
+    std::map<std::string, Listing> listings;
     for (size_t i = 0; i < others.size(); ++i) {
         std::string dir, base;
         SplitPath(others[i], dir, base);
         std::string path = others[i];
         if (::lstat(path.c_str(), &sb) != 0) {
-            auto listed = listings.find(dir);
-            if (listed == listings.end()) {
-                listed = listings.emplace(dir, std::vector<std::string>{}).first;
-                if (DIR* d = ::opendir(dir.c_str())) {
-                    while (const dirent* e = ::readdir(d)) listed->second.push_back(e->d_name);
-                    ::closedir(d);
-                }
-            }
-            for (const std::string& entry : listed->second)
-                if (::strcasecmp(entry.c_str(), base.c_str()) == 0) {
-                    path = dir + "/" + entry;
-                    break;
-                }
+            const std::string match = listings.try_emplace(dir, dir).first->second.Find(base);
+            if (!match.empty()) path = dir + "/" + match;
         }
         const std::string b = FollowLinks(path);
         if (b.empty()) continue;

@@ -6,6 +6,7 @@
 #include "pc/byte_ring.h"
 #include "pc/clock.h"
 #include "pc/cpu.h"
+#include "pc/fossil_fill.h"
 #include "pc/machine.h"
 
 namespace pc::fossil {
@@ -16,24 +17,12 @@ namespace {
 
 constexpr uint8_t kXon = 0x11;
 constexpr uint8_t kXoff = 0x13;
-constexpr uint8_t kEsc = 0x1B;
 // Receive-side flow control asks the far end to stop at three quarters full, to go on at a quarter.
 constexpr size_t kHighWater = kReceiveBufferSize * 3 / 4;
 constexpr size_t kLowWater = kReceiveBufferSize / 4;
-// A real driver's buffer fills from the line at the line's rate, and between fills its status
-// says that nothing waits, so a polling program gets to its keys while a host floods. Ours keeps
-// the buffer topped up from what the line holds, and every so often lets it run dry: it takes
-// nothing more until the program has been told that nothing waits. Not after every few KiB: a
-// program that finds an ESC's follower missing pauses 10 ms for it (how often: fossil.h).
-//
-// While the program reads, the buffer is topped up below the high-water mark, so a program that
-// keeps up never holds the host back; one that has not read for a while gets it filled up.
-using detail::kTopUpBelow;
-constexpr size_t kTopUpTo = kReceiveBufferSize / 2;
-constexpr uint64_t kBusyElsewhereUs = 1000;
-// An ESC that ends what the line holds is kept back this long for its follower, which a host
-// that sends at once has on its way: a program that finds the follower missing pauses 10 ms.
-constexpr uint64_t kEscHoldUs = 2000;
+
+using fill::kEsc;
+using fill::kTopUpBelow;
 
 using detail::Port;
 using detail::ports;
@@ -51,20 +40,19 @@ bool Fill(Port& p) {
     const bool lineHasMore = p.line->ByteAvailable();
     if (!lineHasMore && !p.escHeld) return false;
     const uint64_t now = clock::NowUs();
-    if (!lineHasMore) {  // the follower has not come: the ESC goes on alone
-        if (now < p.escHeldUs + kEscHoldUs || p.rx.Full()) return false;
+    if (lineHasMore && p.readSinceFill) {
+        p.readSinceFill = false;
+        p.lastReadUs = now;
+    }
+    const fill::Plan plan = fill::PlanFill({now, p.rx.Size(), lineHasMore, p.escHeld, p.escHeldUs, p.lastReadUs});
+    if (plan.step == fill::Step::Nothing) return false;
+    if (plan.step == fill::Step::EscAlone) {  // the follower has not come: the ESC goes on alone
         p.escHeld = false;
         p.rx.Push(kEsc);
         p.lastTaken = kEsc;
         return true;
     }
-    if (p.readSinceFill) {
-        p.readSinceFill = false;
-        p.lastReadUs = now;
-    }
-    const bool busyElsewhere = now >= p.lastReadUs + kBusyElsewhereUs;
-    if (!busyElsewhere && p.rx.Size() > kTopUpBelow) return false;
-    const size_t upTo = busyElsewhere ? kReceiveBufferSize : kTopUpTo;
+    const size_t upTo = plan.upTo;
     uint8_t piece[kReceiveBufferSize];
     size_t n = 0;
     if (p.escHeld && p.rx.Size() < upTo) {
@@ -73,7 +61,7 @@ bool Fill(Port& p) {
     }
     if (p.rx.Size() + n < upTo) n += p.line->TakeBytes(piece + n, upTo - p.rx.Size() - n);
     const bool took = n > 0;
-    if (n > 0 && piece[n - 1] == kEsc && !p.escHeld && !p.line->ByteAvailable()) {
+    if (n > 0 && fill::HoldsEsc(piece[n - 1], p.escHeld, p.line->ByteAvailable())) {
         --n;
         p.escHeld = true;
         p.escHeldUs = now;
@@ -98,11 +86,7 @@ bool Fill(Port& p) {
             at = flow + 1;
         }
     }
-    // Not dry right after an ESC: a program that finds its follower missing pauses 10 ms for it.
-    // The next piece ends elsewhere, bar a host that sends little else.
-    const bool due = p.sinceDry >= kBytesBetweenDryRuns || now >= p.dryDueUs;
-    const bool overdue = p.sinceDry >= 2 * kBytesBetweenDryRuns || now >= p.dryDueUs + kUsBetweenDryRuns;
-    if (overdue || (due && p.lastTaken != kEsc)) p.dry = true;
+    if (fill::RunsDry(p.sinceDry, p.dryDueUs, p.lastTaken, now)) p.dry = true;
     return took;
 }
 
@@ -169,10 +153,9 @@ struct Driver final : Device {
         uint64_t due = UINT64_MAX;
         for (const Port& p : ports) {
             if (!p.line || !p.active || p.dry || p.rx.Full()) continue;
-            if (p.line->ByteAvailable())
-                due = std::min(due, p.rx.Size() <= kTopUpBelow ? 0 : p.lastReadUs + kBusyElsewhereUs);
-            else
-                due = std::min({due, p.line->NextDueUs(), p.escHeld ? p.escHeldUs + kEscHoldUs : UINT64_MAX});
+            const bool lineHasMore = p.line->ByteAvailable();
+            const fill::Look look{0, p.rx.Size(), lineHasMore, p.escHeld, p.escHeldUs, p.lastReadUs};
+            due = std::min(due, fill::NextFillUs(look, lineHasMore ? UINT64_MAX : p.line->NextDueUs()));
         }
         return due;
     }
@@ -267,6 +250,7 @@ void ServeOther(Regs& r) {
         r.ax = Status(p);
         break;
     case 0x04:
+        NoteComOpened(r.dx);
         p.active = true;
         EndDryRun(p);
         p.xoffReceived = false;
@@ -295,19 +279,9 @@ void PowerOn(const std::array<SerialLine*, 4>& lines) {
     bool any = false;
     for (int i = 0; i < 4; ++i) {
         Port& p = ports[i];
+        p = Port{};  // every field as at power-on: none can be forgotten
         p.line = lines[i];
-        p.active = false;
-        p.flow = 0;
-        p.xoffReceived = p.xoffSent = p.rtsLow = false;
-        p.dry = false;
-        p.sinceDry = 0;
-        p.dryDueUs = p.lastReadUs = 0;
-        p.readSinceFill = false;
-        p.lastTaken = 0;
-        p.escHeld = false;
         p.dcd = p.line && p.line->Dcd();
-        p.rx.Clear();
-        p.tx.Clear();
         NoteStatus(p);
         any |= p.line != nullptr;
     }

@@ -7,14 +7,15 @@
 
 #include "pc/byte_ring.h"
 #include "pc/fossil.h"
+#include "pc/fossil_fill.h"
 #include "pc/regs.h"
 #include "pc/serial_line.h"
 #include "pc/touch.h"
 
 namespace pc::fossil::detail {
 
-// Below this the buffer is topped up from the line at a status call (fossil.cpp).
-constexpr size_t kTopUpBelow = kReceiveBufferSize / 4;
+// Below this the buffer is topped up from the line at a status call (fossil_fill.h).
+using fill::kTopUpBelow;
 
 struct Port {
     SerialLine* line = nullptr;

@@ -20,11 +20,15 @@ namespace pc {
 namespace {
 Config current;
 std::array<bool, 4> vacantReached{};
+int comOpened = -1;
+std::function<void(int)> comOpenedHook;
 }  // namespace
 
 void PowerOn(const Config& config) {
     current = config;
     vacantReached = {};
+    comOpened = -1;
+    comOpenedHook = nullptr;
     clock::UseVirtual(config.virtualClock);
     ResetCpu();
     UnmapAllPorts();
@@ -54,5 +58,13 @@ void NoteVacantPortReached(int index) {
 }
 
 std::array<bool, 4> VacantPortsReached() { return vacantReached; }
+
+void NoteComOpened(int index) {
+    if (index < 0 || index >= 4) return;
+    comOpened = index;
+    if (comOpenedHook) comOpenedHook(index);
+}
+int ComOpened() { return comOpened; }
+void SetComOpenedHook(std::function<void(int)> hook) { comOpenedHook = std::move(hook); }
 
 }  // namespace pc

@@ -1,6 +1,7 @@
 // The PC as a whole: what is fitted, and the power-on that puts every device in its start state.
 #pragma once
 #include <array>
+#include <functional>
 
 #include "pc/serial_line.h"
 
@@ -30,5 +31,12 @@ const Config& CurrentConfig();
 // would put a line there; power-on forgets them.
 void NoteVacantPortReached(int index);
 std::array<bool, 4> VacantPortsReached();
+
+// The COM port (index 0-3) the program opened: the one whose UART it armed for receive
+// interrupts (the UART back-end's open), or the one it initialised through the FOSSIL driver;
+// -1 before it opened one. Power-on forgets it, and the hook told of each open.
+void NoteComOpened(int index);
+int ComOpened();
+void SetComOpenedHook(std::function<void(int index)> hook);
 
 }  // namespace pc

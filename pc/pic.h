@@ -17,10 +17,19 @@ void Reset();  // IMR as the BIOS leaves it (timer, keyboard, cascade enabled; t
 void SetLine(int irq, int source, bool level);
 
 namespace detail {
-extern uint8_t irr, imr;
-}
+constexpr uint8_t kBiosMask = 0xB8;  // timer, keyboard, cascade and floppy enabled, as the BIOS leaves it
+// The controller's registers and its lines' sources, reset whole at power-on (`state = {}`).
+struct State {
+    uint8_t irr = 0;
+    uint8_t imr = kBiosMask;
+    uint8_t isr = 0;
+    bool readIsr = false;  // OCW3 selects which register a read of 20h returns
+    uint16_t sources[8] = {};
+};
+extern State state;
+}  // namespace detail
 // Whether any request waits unmasked: the question the CPU asks at every touch, so it is asked here.
-inline bool AnyUnmaskedRequest() { return (detail::irr & ~detail::imr) != 0; }
+inline bool AnyUnmaskedRequest() { return (detail::state.irr & ~detail::state.imr) != 0; }
 // The highest-priority request that is unmasked and not blocked by one in service; -1 for none.
 int PendingIrq();
 // The CPU's acknowledge: moves `irq` from IRR to ISR.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pc {
 
@@ -61,6 +62,16 @@ struct SerialLine {
     virtual bool TellsHangUp() const { return false; }
 
     virtual std::string Describe() const = 0;  // e.g. "telnet:bbs.example:23"
+    // A line that names its own rate (a serial device set to one) is kept at it: 0 for none.
+    virtual uint32_t LockedRate() const { return 0; }
+
+    // What went wrong on the line during the run, told on standard error after it, a line each
+    // (a modem's calls that failed, its phonebook's faults); most lines have nothing to tell.
+    virtual std::vector<std::string> ExitNotes() const { return {}; }
+    // For a line that places calls (a modem): how many calls or commands have failed so far, and
+    // the last one in its own words, told as each happens; 0 and "" for every other line.
+    virtual unsigned CallFailures() const { return 0; }
+    virtual std::string LastCallFailure() const { return {}; }
 };
 
 }  // namespace pc

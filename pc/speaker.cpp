@@ -51,41 +51,42 @@ struct Timer2 : PortDevice {
 // The 8255's port B at 61h, of which the speaker uses the two low bits.
 constexpr uint8_t kPortBSounding = kPortBTimer2Gate | kPortBSpeakerData;
 
-unsigned tonesBegun = 0;
-
 struct PortB : PortDevice {
     uint8_t value = 0;
     uint8_t In(uint16_t) override { return value; }
-    void Out(uint16_t, uint8_t v) override {
-        if ((value & kPortBSounding) != kPortBSounding && (v & kPortBSounding) == kPortBSounding) ++tonesBegun;
-        value = v;
-    }
+    void Out(uint16_t, uint8_t v) override;
 };
 
-Timer2 timer2;
-PortB portB;
-unsigned beeps = 0;
+// The speaker's whole state, reset at power-on (`state = {}`).
+struct State {
+    Timer2 timer2;
+    PortB portB;
+    unsigned beeps = 0;
+    unsigned tonesBegun = 0;
+} state;
+
+void PortB::Out(uint16_t, uint8_t v) {
+    if ((value & kPortBSounding) != kPortBSounding && (v & kPortBSounding) == kPortBSounding) ++state.tonesBegun;
+    value = v;
+}
 
 }  // namespace
 
 void PowerOn() {
-    timer2 = Timer2{};
-    portB = PortB{};
-    beeps = 0;
-    tonesBegun = 0;
-    MapPorts(kCounter2Port, 2, &timer2);
-    MapPorts(kPortB, 1, &portB);
+    state = {};
+    MapPorts(kCounter2Port, 2, &state.timer2);
+    MapPorts(kPortB, 1, &state.portB);
 }
 
-bool Sounding() { return (portB.value & kPortBSounding) == kPortBSounding; }
+bool Sounding() { return (state.portB.value & kPortBSounding) == kPortBSounding; }
 
 uint32_t FrequencyHz() {
-    const uint32_t divisor = timer2.count == 0 ? 65536u : timer2.count;
+    const uint32_t divisor = state.timer2.count == 0 ? 65536u : state.timer2.count;
     return (kTimerHz + divisor / 2) / divisor;
 }
 
-void Beep() { ++beeps; }
-unsigned BeepCount() { return beeps; }
-unsigned BellCount() { return beeps + tonesBegun; }
+void Beep() { ++state.beeps; }
+unsigned BeepCount() { return state.beeps; }
+unsigned BellCount() { return state.beeps + state.tonesBegun; }
 
 }  // namespace pc::speaker

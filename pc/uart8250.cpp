@@ -177,6 +177,8 @@ void Uart8250::Out(uint16_t offset, uint8_t value) {
         }
         const uint8_t was = ier_;
         ier_ = value & UART_IER_ALL;
+        // A program that arms the receive interrupt has opened the port (its source is its index).
+        if ((ier_ & UART_IER_ERBFI) && !(was & UART_IER_ERBFI)) NoteComOpened(source_);
         // Enabling ETBEI while THR is empty raises the THRE interrupt at once, as on the chip.
         if ((ier_ & UART_IER_ETBEI) && !(was & UART_IER_ETBEI) && (lsr_ & UART_LSR_THRE)) thrIpending_ = true;
         if (!(ier_ & UART_IER_ETBEI)) thrIpending_ = false;

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/lines.h"
+#include "host/run/line_set.h"
 #include "pc/cpu.h"
 #include "pc/machine.h"
 #include "serial/fossil/fossil_link.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "host/present_frame.h"
-#include "host/present_scrollback.h"
-#include "host/terminal_input.h"
+#include "host/view/frame.h"
+#include "host/view/input_decoder.h"
+#include "host/view/scrollback.h"
 
 namespace {
 

@@ -12,7 +12,7 @@ import time
 import websocket
 
 here = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(here, "..", "..", "tests", "web"))
+sys.path.insert(0, os.path.join(here, "..", "..", "tests", "host", "web"))
 from cdp import Browser, find_chromium, wait_for  # noqa: E402
 from web_e2e import Program, messages_to_frame, screen_text, socket_url  # noqa: E402
 

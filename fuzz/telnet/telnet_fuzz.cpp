@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/line_telnet.h"
+#include "host/lines/telnet.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t toPort = 0, toNet = 0;

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/present_frame.h"
+#include "host/view/frame.h"
 
 namespace host::web {
 

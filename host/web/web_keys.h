@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "host/terminal_input.h"
+#include "host/view/input_decoder.h"
 
 namespace host::web {
 

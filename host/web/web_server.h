@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/present_frame.h"
+#include "host/view/frame.h"
 #include "host/web/http_request.h"
 #include "host/web/transport.h"
 #include "host/web/web_address.h"

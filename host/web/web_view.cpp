@@ -5,42 +5,32 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstdio>
-#include <memory>
-#include <optional>
 
-#include "host/board_keys.h"
-#include "host/boot.h"
-#include "host/cp437.h"
-#include "host/line_capture.h"
-#include "host/present_boot.h"
-#include "host/present_keys.h"
-#include "host/present_pointer.h"
-#include "host/present_scrollback.h"
-#include "host/present_view.h"
+#include "host/os/wait.h"
 #include "host/settings.h"
+#include "host/text/cp437.h"
+#include "host/text/psf_font.h"
+#include "host/view/key_queue.h"
+#include "host/view/row_pack.h"
+#include "host/view/scrollback.h"
 #include "host/web/frame_codec.h"
 #include "host/web/page.h"
 #include "host/web/web_keys.h"
 #include "host/web/web_server.h"
 #include "pc/cpu.h"
-#include "pc/keyboard.h"
 #include "pc/machine.h"
-#include "pc/mouse.h"
-#include "pc/speaker.h"
 #include "pc/video.h"
-#include "tools/riloscreen/font.h"
 
 namespace host::web {
 namespace {
 
-constexpr uint64_t kPollIntervalUs = 1'000;  // how often video memory is looked at
 constexpr uint64_t kBusyServiceIntervalUs = 10'000;  // the sockets, while the PC is too busy to wait
-constexpr uint64_t kStatusIntervalUs = 250'000;
-constexpr long kWheelRows = 3;
-constexpr uint8_t kOverlayAttribute = 0x70;  // black on grey, the terminal's reverse
 constexpr int kColumns = pc::video::kColumns;
 constexpr int kRows = pc::video::kRows;
+// The page shows the status line under the screen: the window has a row for it.
+constexpr WindowSize kPageWindow{kColumns, kRows + 1};
+constexpr uint8_t kReverse = 0x70;  // black on grey, the terminal's reverse
+constexpr uint8_t kPlain = 0x07;
 
 // Decodes the UTF-8 character at `p`; U+FFFD for a broken one.
 char32_t NextCodePoint(std::string_view& text) {
@@ -65,131 +55,127 @@ char32_t NextCodePoint(std::string_view& text) {
 
 // The glyph rows of the PC's font, as the page draws them; empty where the font is missing.
 std::string FontRows(std::string& error) {
-    const auto font = riloscreen::LoadFont(riloscreen::kDefaultFont, error);
+    const auto font = LoadFont(kDefaultFont, error);
     if (!font) return {};
     std::string rows;
     for (const auto& glyph : font->glyphs) rows.append(reinterpret_cast<const char*>(glyph.data()), glyph.size());
     return rows;
 }
 
+
 bool StartedInTerminal() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
 
-class WebView final : public pc::Device {
+uint8_t OverlayAttribute(OverlayLook look) { return look == OverlayLook::Plain ? kPlain : kReverse; }
+
+class WebView final : public View {
 public:
-    WebView(StatusSource status, std::string program, size_t scrollbackRows)
-        : status_(std::move(status)), program_(std::move(program)), scrollback_(scrollbackRows),
+    WebView(const Settings& settings, std::string program)
+        : settings_(settings), program_(std::move(program)),
           server_(Page(program_), {[this](std::string_view m) { OnMessage(m); }, [this] { OnConnected(); },
                                    [this] { return setup_; }}) {}
+    ~WebView() override { Stop(); }
 
-    bool Start(const Settings& settings) {
+    bool Start() override {
         std::string error;
-        const auto address = ParseListenAddress(settings.view, error);
-        if (!address) return Refuse("RILO_VIEW=" + settings.view + ": " + error);
-        if (!settings.webCertificate.empty() || !settings.webKey.empty()) {
-            if (settings.webCertificate.empty() || settings.webKey.empty())
+        const auto address = ParseListenAddress(settings_.view, error);
+        if (!address) return Refuse("RILO_VIEW=" + settings_.view + ": " + error);
+        if (!settings_.webCertificate.empty() || !settings_.webKey.empty()) {
+            if (settings_.webCertificate.empty() || settings_.webKey.empty())
                 return Refuse("RILO_WEB_CERT and RILO_WEB_KEY go together: set both, or neither");
-            if (!tls_.Load(settings.webCertificate, settings.webKey, error)) return Refuse(error);
+            if (!tls_.Load(settings_.webCertificate, settings_.webKey, error)) return Refuse(error);
         }
-        if (!server_.Listen(*address, &tls_, error)) return Refuse("RILO_VIEW=" + settings.view + ": " + error);
+        if (!server_.Listen(*address, &tls_, error)) return Refuse("RILO_VIEW=" + settings_.view + ": " + error);
         std::string fontError;
         const std::string glyphs = FontRows(fontError);
         if (glyphs.empty()) Tell(program_ + ": " + fontError + "; the page draws with a font of its own\n");
         std::array<char32_t, 256> unicode{};
         for (int c = 0; c < 256; ++c) unicode[static_cast<size_t>(c)] = Cp437ToUnicode(static_cast<uint8_t>(c));
-        setup_ = EncodeSetup(glyphs, riloscreen::kGlyphHeight, unicode);
-        mouse_ = pc::CurrentConfig().mouse;
+        setup_ = EncodeSetup(glyphs, kGlyphHeight, unicode);
         monochrome_ = pc::CurrentConfig().monochrome;
-        bells_ = BellPacer(pc::speaker::BellCount());
-        hadCarrier_ = status_ && status_().carrier;
         terminal_ = StartedInTerminal();
         // The address, token and all, as one line of its own, for a person or a script to take.
         Tell(server_.Url() + "\n");
         if (terminal_)
             WriteFully(STDOUT_FILENO, program_ + " shows its screen in a browser at the address above; Ctrl-C ends it.\n");
-        pc::AttachDevice(this);
         running_ = true;
         WatchSockets();
         return true;
     }
 
-    void Stop() {
+    void Stop() override {
         if (!running_) return;
         server_.Flush(clock_);
         for (int fd : watched_) UnwatchFd(fd);
         watched_.clear();
-        pc::DetachDevice(this);
         running_ = false;
     }
 
     // The shell escape: it runs in the terminal the program was started from; the page is told.
-    void Suspend() {
-        suspended_ = true;
-        Notice("The shell runs in " + program_ + "'s terminal: type exit there to come back");
-        LookAtScreen(clock_);
+    void Suspend(std::string_view comeBack) override {
+        ownNotice_ = "The shell runs in " + program_ + "'s terminal: type exit there to come back";
+        Show();
         server_.Flush(clock_);
-        if (terminal_) WriteFully(STDOUT_FILENO, "Type exit to return\n");
+        if (terminal_) WriteFully(STDOUT_FILENO, std::string(comeBack) + "\n");
     }
 
-    void Resume() {
-        suspended_ = false;
-        notice_.clear();
-        nextPollUs_ = 0;
+    void Resume() override {
+        ownNotice_.clear();
+        Show();
     }
 
-    void Notice(const std::string& text) {
-        notice_ = text;
-        overlayChanged_ = true;
+    bool DrawsFrames() const override { return true; }
+    WindowSize Window() const override { return kPageWindow; }
+    bool TakeWindowChange() override { return false; }
+
+    void Draw(const FrameModel& model) override {
+        Frame next = model.screen;
+        for (int r = 0; r < model.shownRows && !model.lookBack.empty(); ++r)
+            std::copy_n(model.lookBack.data() + r * kRowBytes, kRowBytes, next.cells.data() + (model.topRow + r) * kRowBytes);
+        for (const OverlayRun& run : model.overlay) {
+            if (run.row0 < 0 || run.row0 >= kRows) continue;
+            const std::string text = TextAsCp437(run.text);
+            for (size_t i = 0; i < text.size() && run.column0 + static_cast<int>(i) < kColumns; ++i) {
+                uint8_t* cell = next.cells.data() + (run.row0 * kColumns + run.column0 + static_cast<int>(i)) * 2;
+                cell[0] = static_cast<uint8_t>(text[i]);
+                cell[1] = OverlayAttribute(run.look);
+            }
+        }
+        next.cursorVisible = model.cursorShown;
+        next.cursorColumn0 = model.cursorColumn0;
+        next.cursorRow0 = model.cursorRow0;
+        if (model.statusChanged && !model.status.empty()) StatusLine(model.status);
+        // Rows the PC moved up since the last draw: the page moves its own, and is sent the new ones.
+        if (const int scrolled = RowsScrolledUp(drawn_.cells.data(), next.cells.data())) server_.NoteScroll(scrolled);
+        drawn_ = next;
+        Show();
     }
 
-    bool Running() const { return running_; }
+    void Tell(std::string_view notice) override { WriteFully(STDERR_FILENO, std::string(notice)); }
+    void Ring() override { server_.Bell(); }
+    bool Pointer() const override { return pc::CurrentConfig().mouse; }
 
-    bool Tick(uint64_t nowUs) override {
+    bool InputDue(uint64_t nowUs) override {
         clock_ = nowUs;
-        if (suspended_) return false;
-        // What the page said counts as work, so the program's loop makes a whole pass (its mouse
-        // read too) before the PC may sleep again; heard just before a sleep, it is counted here.
-        bool did = FeedBiosKeyboard(keys_) || TakeHeard();
         const bool waited = pc::IdleWaits() != waitsSeen_;
-        if (waited || nowUs >= lastServiceUs_ + kBusyServiceIntervalUs || nowUs >= serverDueUs_) {
-            waitsSeen_ = pc::IdleWaits();
-            lastServiceUs_ = nowUs;
-            Service(nowUs);
-            did = TakeHeard() || did;
-        }
-        if (bells_.Ring(pc::speaker::BellCount(), nowUs)) server_.Bell(), serverDueUs_ = 0;
-        if (pointer_.NextDueUs() <= nowUs)
-            if (const auto report = pointer_.Due(nowUs)) ToDriver(*report), did = true;
-        if (nowUs >= nextPollUs_) {
-            nextPollUs_ = nowUs + kPollIntervalUs;
-            LookAtScreen(nowUs);
-        }
-        if (nowUs >= nextStatusUs_ && status_) {
-            nextStatusUs_ = nowUs + kStatusIntervalUs;
-            RefreshStatus();
-        }
-        return did;
+        bool ready = false;
+        for (int fd : watched_) ready = TakeFdReady(fd) || ready;
+        return ready || waited || !heard_.empty() || nowUs >= lastServiceUs_ + kBusyServiceIntervalUs ||
+               nowUs >= server_.NextDueUs();
     }
 
-    uint64_t NextDueUs() const override {
-        if (suspended_) return UINT64_MAX;
-        if (heard_ || (!keys_.Empty() && pc::keyboard::Room() > 0)) return 0;
-        return std::min({serverDueUs_, pointer_.NextDueUs(), status_ ? nextStatusUs_ : UINT64_MAX});
-    }
-
-    // The last screen of a burst reaches the page before the PC sleeps.
-    void BeforeWait(uint64_t nowUs) override {
-        if (suspended_) return;
+    void ReadInput(uint64_t nowUs, std::vector<InputEvent>& events) override {
         clock_ = nowUs;
-        if (pc::LastWorkTouch() != workAtLastLook_) LookAtScreen(nowUs);
-        Service(nowUs);
+        waitsSeen_ = pc::IdleWaits();
+        lastServiceUs_ = nowUs;
+        server_.Service(nowUs);
+        WatchSockets();
+        events.insert(events.end(), heard_.begin(), heard_.end());
+        heard_.clear();
     }
 
-    void RowsLeaving(const uint8_t* screen, int rows) {
-        server_.NoteScroll(rows);
-        if (scrollback_.Capacity() == 0 || suspended_) return;
-        for (int row = 0; row < rows; ++row) scrollback_.Add(screen + row * kRowBytes);
-        if (back_ > 0) back_ = std::min(back_ + static_cast<size_t>(rows), scrollback_.Size());  // the view stays put
-    }
+    // The server's own times (a frame held back, a request's time running out) come as input's.
+    uint64_t InputExpiresUs() const override { return server_.NextDueUs(); }
+    void ExpireInput(uint64_t nowUs, std::vector<InputEvent>& events) override { ReadInput(nowUs, events); }
 
 private:
     bool Refuse(const std::string& why) {
@@ -197,18 +183,20 @@ private:
         return false;
     }
 
-    static void Tell(const std::string& line) { WriteFully(STDERR_FILENO, line); }
-
-    void Service(uint64_t nowUs) {
-        server_.Service(nowUs);
-        serverDueUs_ = server_.NextDueUs();
+    // The page is sent what was last drawn, with the view's own notice over it.
+    void Show() {
+        Frame shown = drawn_;
+        if (!ownNotice_.empty())
+            DrawBox(shown, {ownNotice_}, std::min<int>(static_cast<int>(ownNotice_.size()) + 4, kColumns), kReverse);
+        server_.SetFrame(shown, monochrome_);
+        server_.Service(clock_);
         WatchSockets();
     }
 
-    bool TakeHeard() {
-        const bool heard = heard_;
-        heard_ = false;
-        return heard;
+    void StatusLine(const std::string& text) {
+        server_.SetStatus(text);
+        if (terminal_ && text != toldStatus_) WriteFully(STDOUT_FILENO, text + "\n");
+        toldStatus_ = text;
     }
 
     // The poll set follows the server's descriptors and what each waits for.
@@ -223,199 +211,71 @@ private:
 
     void OnConnected() {
         if (terminal_) WriteFully(STDOUT_FILENO, "A page shows the screen.\n");
-        nextPollUs_ = 0;
     }
 
-    void RefreshStatus() {
-        StatusInfo info = status_();
-        // The far end hung up: said over the screen, as the terminal does.
-        if (hadCarrier_ && !info.carrier && !info.tellsHangUp) Notice(kConnectionClosedNotice);
-        hadCarrier_ = info.carrier;
-        if (info == statusInfo_ && !statusInfo_.port.empty()) return;
-        statusInfo_ = std::move(info);
-        const std::string line = StatusLineText(statusInfo_, kColumns);
-        server_.SetStatus(line);
-        serverDueUs_ = 0;
-        if (terminal_) WriteFully(STDOUT_FILENO, line + "\n");
-        overlayChanged_ = help_;
-    }
-
-    void LookAtScreen(uint64_t) {
-        workAtLastLook_ = pc::LastWorkTouch();
-        CaptureFrame(polled_, pointerSeen_);
-        if (polled_ == live_ && !overlayChanged_) return;
-        live_ = polled_;
-        overlayChanged_ = false;
-        Frame shown = live_;
-        if (back_ > 0) ComposeLookBack(shown);
-        if (help_) DrawBox(shown, HelpLines(statusInfo_), kColumns - 2, kOverlayAttribute);
-        if (!notice_.empty())
-            DrawBox(shown, {notice_}, std::min<int>(static_cast<int>(notice_.size()) + 4, kColumns), kOverlayAttribute);
-        server_.SetFrame(shown, monochrome_);
-        serverDueUs_ = server_.NextDueUs();
-    }
-
-    // The kept rows, then the live screen under them, from `back_` rows above its top.
-    void ComposeLookBack(Frame& shown) const {
-        const size_t kept = scrollback_.Size();
-        const size_t top = kept - back_;
-        for (int r = 0; r < kRows; ++r) {
-            const size_t index = top + static_cast<size_t>(r);
-            uint8_t* row = shown.cells.data() + r * kRowBytes;
-            if (index < kept)
-                scrollback_.Read(index, row);
-            else
-                std::copy_n(live_.cells.data() + (index - kept) * kRowBytes, kRowBytes, row);
-        }
-        const std::string marker = TextAsCp437(ScrollbackMarker(back_, kept));
-        const int at = std::max(0, kColumns - static_cast<int>(marker.size()));
-        for (size_t i = 0; i < marker.size() && at + static_cast<int>(i) < kColumns; ++i) {
-            shown.cells[(at + i) * 2] = static_cast<uint8_t>(marker[i]);
-            shown.cells[(at + i) * 2 + 1] = kOverlayAttribute | 0x08;
-        }
-        shown.cursorVisible = false;
-    }
-
-    void LookBack(long rows) {
-        const long back = std::clamp(static_cast<long>(back_) + rows, 0L, static_cast<long>(scrollback_.Size()));
-        if (static_cast<size_t>(back) == back_) return;
-        back_ = static_cast<size_t>(back);
-        overlayChanged_ = true;
-    }
+    // The page is heard whenever the server is moved on (a draw moves it too): what it said
+    // waits here for the presenter's next read.
+    void Emit(const InputEvent& event) { heard_.push_back(event); }
 
     void OnMessage(std::string_view text) {
-        // The program must have its turn before the PC sleeps, or a press and its release could
-        // both come and go while it sleeps.
-        heard_ = true;
         const PageMessage m = ParsePageMessage(text);
         switch (m.kind) {
         case PageMessage::Kind::Key: {
             const KeyAction action =
                 ActionForKey({m.code, m.key, (m.modifiers & 1) != 0, (m.modifiers & 2) != 0, (m.modifiers & 4) != 0});
-            if (action.key) TakeKey(*action.key);
+            if (action.key) Key(*action.key);
             if (!action.text.empty()) TypeText(action.text);
             break;
         }
         case PageMessage::Kind::Text: TypeText(m.text); break;
-        case PageMessage::Kind::Pointer: Point(m); break;
-        case PageMessage::Kind::Wheel:
-            if (notice_.empty() && !help_) LookBack(-m.wheel * kWheelRows);
+        case PageMessage::Kind::Pointer:
+            Emit(MouseReport{std::clamp(m.column0, 0, kColumns - 1), std::clamp(m.row0, 0, kRows - 1),
+                             static_cast<uint16_t>(m.buttons & 7)});
             break;
+        case PageMessage::Kind::Wheel: Emit(MouseReport{0, 0, 0, m.wheel}); break;
         case PageMessage::Kind::Unknown: break;
         }
-        nextPollUs_ = 0;  // what the key did shows at the next look
     }
 
     void TypeText(std::string_view utf8) {
-        for (char c : TextAsCp437(utf8)) TakeKey(KeyForByte(static_cast<uint8_t>(c)));
+        for (char c : TextAsCp437(utf8)) Key(KeyForByte(static_cast<uint8_t>(c)));
     }
 
-    // The terminal's rules for a key: over the help, a notice or the look back a key closes it and
-    // goes no further (Alt-X still leaves); PgUp and PgDn look back; Alt-C and Alt-H are the
-    // capture and the help; Alt-J needs a terminal to run the shell in.
-    void TakeKey(const BiosKey& key) {
-        if (!notice_.empty() || help_) {
-            notice_.clear();
-            help_ = false;
-            overlayChanged_ = true;
-            if (key == kAltXKey) keys_.Add(key);
+    // Alt-J needs a terminal to run the shell in; without one the page is told, and the key
+    // after puts the notice away, as the terminal's notices go.
+    void Key(const BiosKey& key) {
+        if (!ownNotice_.empty()) {
+            ownNotice_.clear();
+            Show();
+            if (key != kAltXKey) return;
+        }
+        if (key == kAltJKey && !terminal_) {
+            ownNotice_ = "No terminal to run the shell in: start " + program_ + " from one for Alt-J";
+            Show();
             return;
         }
-        const long page = kRows - 1;
-        // In board mode PgUp and PgDn are the board's; Shift-PgUp and Shift-PgDn look back.
-        if (key.character == 0 && (!BoardModeOn() || key.shifted)) {
-            if (key.scanCode == pc::keyboard::scan::kPageUp) return LookBack(page);
-            if (key.scanCode == pc::keyboard::scan::kPageDown) return LookBack(-page);
-        }
-        if (back_ > 0) {
-            LookBack(-static_cast<long>(back_));
-            if (key == kAltXKey) keys_.Add(key);
-            return;
-        }
-        if (key == kAltCKey) {
-            const std::string failed = ToggleSessionCapture();
-            if (!failed.empty()) Notice(failed);
-            nextStatusUs_ = 0;
-            return;
-        }
-        if (key == kAltHKey) {
-            help_ = true;
-            overlayChanged_ = true;
-            if (status_) statusInfo_ = status_();
-            return;
-        }
-        if (key == kAltJKey && !terminal_)
-            return Notice("No terminal to run the shell in: start " + program_ + " from one for Alt-J");
-        QueueKey(keys_, key);  // in board mode, a board's key as the characters it sends
+        Emit(key);
     }
 
-    void Point(const PageMessage& m) {
-        if (!mouse_ || back_ > 0 || help_) return;
-        pointerSeen_ = true;
-        const MouseReport report{std::clamp(m.column0, 0, kColumns - 1), std::clamp(m.row0, 0, kRows - 1),
-                                 static_cast<uint16_t>(m.buttons & 7)};
-        if (const auto now = pointer_.Report(report, clock_)) ToDriver(*now);
-    }
-
-    static void ToDriver(const MouseReport& report) {
-        pc::mouse::SetPosition(report.column0 * 8, report.row0 * 8);
-        pc::mouse::SetButtons(report.buttons);
-    }
-
-    StatusSource status_;
+    Settings settings_;
     std::string program_;
-    Scrollback scrollback_;
     TlsContext tls_;
     WebServer server_;
     std::string setup_;
-    bool running_ = false, suspended_ = false, terminal_ = false, mouse_ = true, monochrome_ = false;
-    KeyQueue keys_;
-    BellPacer bells_;
-    PointerFeed pointer_;
-    Frame polled_, live_;
-    bool overlayChanged_ = true, help_ = false;
-    bool heard_ = false;  // the page said something since the last tick
-    bool pointerSeen_ = false;  // the page's pointer has been over the screen: the PC's pointer shows
-    std::string notice_;
-    size_t back_ = 0;
-    StatusInfo statusInfo_;
-    bool hadCarrier_ = false;
+    bool running_ = false, terminal_ = false, monochrome_ = false;
+    Frame drawn_;
+    std::string ownNotice_;  // the view's own, over what the presenter drew
+    std::string toldStatus_;
+    std::vector<InputEvent> heard_;  // the page's input since the presenter last read it
     std::vector<pollfd> fds_;
     std::vector<int> watched_;
-    uint64_t serverDueUs_ = UINT64_MAX;
-    uint64_t clock_ = 0, waitsSeen_ = 0, lastServiceUs_ = 0, nextPollUs_ = 0, nextStatusUs_ = 0, workAtLastLook_ = 0;
+    uint64_t clock_ = 0, waitsSeen_ = 0, lastServiceUs_ = 0;
 };
-
-std::unique_ptr<WebView> view;
-std::string programName;
-
-void OnRowsLeaving(const uint8_t* screen, int rows) {
-    if (view) view->RowsLeaving(screen, rows);
-}
-
-bool StartView(const Settings& settings, StatusSource status) {
-    view = std::make_unique<WebView>(std::move(status), programName, settings.scrollbackRows);
-    if (!view->Start(settings)) {
-        view.reset();
-        return false;
-    }
-    pc::video::SetRowsLeavingWatcher(OnRowsLeaving);
-    return true;
-}
-
-void StopView() {
-    if (!view) return;
-    pc::video::SetRowsLeavingWatcher(nullptr);
-    view->Stop();
-    view.reset();
-}
 
 }  // namespace
 
-void InstallWebView(const std::string& program) {
-    programName = program;
-    SetOtherView({StartView, StopView, [] { view->Suspend(); }, [] { view->Resume(); },
-                  [](const std::string& text) { view->Notice(text); }, [] { return view && view->Running(); }});
+std::unique_ptr<View> MakeWebView(const Settings& settings, const std::string& program) {
+    return std::make_unique<WebView>(settings, program);
 }
 
 PageMessage ParsePageMessage(std::string_view message) {
@@ -497,3 +357,4 @@ void DrawBox(Frame& frame, const std::vector<std::string>& lines, int width, uin
 }
 
 }  // namespace host::web
+

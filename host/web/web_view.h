@@ -1,17 +1,25 @@
-// The web view: the PC's screen served to a browser page from the PC's own loop, with the
-// page's keys, pointer and wheel brought back as the terminal's would be.
+// The web view: the PC's screen served to a browser page from the PC's own loop, the page's
+// keys, pointer and wheel read back as a terminal's would be. A View like the terminal's: the
+// presenter routes its keys and composes what it draws.
 #pragma once
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "host/present_frame.h"
+#include "host/view/frame.h"
+#include "host/view/view.h"
+
+namespace host {
+struct Settings;
+}
 
 namespace host::web {
 
-// Makes the web view the run's view where the settings ask for it (RILO_VIEW=web...); `program`
-// names it in the page's title and its lines.
-void InstallWebView(const std::string& program);
+// The view the settings ask for (RILO_VIEW=web...), for `program`; its Start says on standard
+// error why it cannot serve.
+std::unique_ptr<View> MakeWebView(const Settings& settings, const std::string& program);
 
 // What the page's text messages ask for, parsed: a key (`k`), text typed or pasted (`t`), the
 // pointer (`m`), the wheel (`w`). Exposed for the tests.

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "host/boot.h"
-#include "host/present_boot.h"
+#include "host/os/wait.h"
+#include "host/run/session.h"
 #include "pc/clock.h"
 #include "pc/cpu.h"
 #include "pc/machine.h"
@@ -70,7 +70,9 @@ int main(int argc, char** argv) {
     pc::SetStdOutSink([](std::string_view t) { std::fwrite(t.data(), 1, t.size(), stdout), std::fflush(stdout); });
     pc::SetIdleWaiter([](int timeoutMs) { host::PollWithWatched({}, timeoutMs); });
     pc::StdOutWrite("probe in line mode\n");
-    host::ArmPresenter(argc, argv, {}, [](std::string_view t) { std::fwrite(t.data(), 1, t.size(), stdout); });
+    host::Session session({}, "", 0, [](std::string_view t) { std::fwrite(t.data(), 1, t.size(), stdout); });
+    session.Arm(argc > 0 ? argv[0] : "");
+    if (argc > 1) pc::NoteComOpened(std::atoi(argv[1]) - 1);  // the port the probe plays at opening
 
     // Row 0: the sixteen foregrounds on black; row 1: the eight backgrounds; row 2: blink.
     for (int c = 0; c < 16; ++c) Put(c * 5, 0, "FG" + std::to_string(c) + (c < 10 ? " " : ""), static_cast<uint8_t>(c));
@@ -107,7 +109,7 @@ int main(int argc, char** argv) {
         if (log.size() > 78) log.erase(0, log.size() - 78);
         Put(0, 5, log, 0x07);
     }
-    host::ReleaseUserTerminal();
+    session.ReleaseView();
     pc::StdOutWrite("probe ended\n");
     return 0;
 }

@@ -11,7 +11,7 @@
 #include "pc/fossil.h"
 #include "pc/machine.h"
 #include "pc/regs.h"
-#include "tests/hex.h"
+#include "tests/support/hex.h"
 #include "tests/support/scripted_line.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "pc/cpu.h"
 #include "pc/pic.h"
 #include "pc/ports.h"
-#include "tests/hex.h"
+#include "tests/support/hex.h"
 #include "tests/support/scripted_line.h"
 
 namespace rilo_test {

@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "host/boot.h"
-#include "host/lines.h"
-#include "host/present_keys.h"
+#include "host/run/line_set.h"
+#include "host/run/run.h"
+#include "host/view/key_queue.h"
 #include "pc/clock.h"
 #include "pc/cpu.h"
 #include "pc/dos_env.h"
@@ -29,6 +29,7 @@
 #include "pc/program.h"
 #include "pc/video.h"
 #include "term/term.h"
+#include "tests/support/loopback_listen.h"
 #include "tests/term/temp_dir.h"
 
 namespace termtest {
@@ -50,15 +51,7 @@ class HostileHost {
 public:
     using Behaviour = std::function<void(int fd, const std::atomic<bool>& stop)>;
     explicit HostileHost(Behaviour behave) {
-        listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(listen_, 1);
-        socklen_t len = sizeof a;
-        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
+        listen_ = rilo_test::ListenOnLoopback(1, port_);
         thread_ = std::thread([this, behave = std::move(behave)] {
             pollfd p{listen_, POLLIN, 0};
             if (::poll(&p, 1, 20'000) != 1) return;
@@ -86,7 +79,8 @@ public:
     bool Connected() const { return connected_; }
 
 private:
-    int listen_ = -1, port_ = 0;
+    int listen_ = -1;
+    uint16_t port_ = 0;
     std::atomic<bool> stop_{false}, connected_{false};
     std::thread thread_;
 };

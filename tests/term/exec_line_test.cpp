@@ -11,8 +11,8 @@
 #include <optional>
 #include <sstream>
 
-#include "host/boot.h"
-#include "host/lines.h"
+#include "host/run/line_set.h"
+#include "host/run/run.h"
 #include "pc/clock.h"
 #include "pc/cpu.h"
 #include "pc/dos_env.h"

@@ -11,10 +11,10 @@
 #include <csignal>
 #include <string>
 
-#include "host/boot.h"
-#include "host/present_frame.h"
-#include "host/present_keys.h"
-#include "host/present_view.h"
+#include "host/os/wait.h"
+#include "host/view/fit.h"
+#include "host/view/frame.h"
+#include "host/view/key_queue.h"
 #include "pc/speaker.h"
 #include "pc/video.h"
 #include "screen/ansi.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "host/presenter.h"
+#include "host/view/curses/curses_view.h"
 
 namespace riloscreen {
 

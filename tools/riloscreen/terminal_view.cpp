@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "host/cp437.h"
-#include "host/present_colours.h"
+#include "host/text/cp437.h"
+#include "host/view/colours.h"
 
 namespace riloscreen {
 namespace {

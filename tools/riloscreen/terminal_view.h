@@ -3,8 +3,8 @@
 #pragma once
 #include <string>
 
-#include "host/present_frame.h"
-#include "host/presenter.h"
+#include "host/view/curses/curses_view.h"
+#include "host/view/frame.h"
 #include "tools/riloscreen/screen_image.h"
 
 namespace riloscreen {
