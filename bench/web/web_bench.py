@@ -58,6 +58,7 @@ def key_to_frame(build):
         wait_for("the page", lambda: "RiloComm" in screen_text(browser))
         times = []
         for i in range(40):
+            time.sleep(0.1)  # a player's pace: keys far apart, each drawn as it comes
             key = "abcdefghij"[i % 10]
             times.append(browser.evaluate("""new Promise(resolve => {
               const el = document.getElementById('screen-text'), before = el.textContent;
