@@ -246,17 +246,27 @@ void WebServer::StartSocket(Connection& c) {
     }
     wslay_event_config_set_max_recv_msg_length(c.ws, kMostMessageBytes);
     // One page has the session: the one before is told why it has no more, and let go.
-    for (const auto& other : connections_) {
-        if (!other->hasSession || other.get() == &c) continue;
-        other->hasSession = false;
-        Queue(*other, EncodeText(kTakenMessage, kTakenOverText));
-        other->closeWhenSent = true;
-    }
+    for (const auto& other : connections_)
+        if (other->hasSession && other.get() != &c) LetGo(*other, kTakenOverText);
     c.hasSession = true;
     c.statusSent = 0;
     c.bellsSent = bells_;
     if (callbacks_.setup) Queue(c, callbacks_.setup());
     if (callbacks_.connected) callbacks_.connected();
+}
+
+void WebServer::LetGo(Connection& c, std::string_view why) {
+    c.hasSession = false;
+    Queue(c, EncodeText(kTakenMessage, why));
+    c.closeWhenSent = true;
+}
+
+void WebServer::Farewell(std::string_view why) {
+    for (const auto& c : connections_) {
+        if (!c->hasSession || c->dead) continue;
+        LetGo(*c, why);
+        Write(*c);
+    }
 }
 
 void WebServer::Queue(Connection& c, std::string_view message, wslay_opcode opcode) {

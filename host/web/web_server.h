@@ -65,6 +65,8 @@ public:
     void SetStatus(std::string_view text);
     void Bell();
     bool PageConnected() const;
+    // The session is over: the page is told `why`, as a page taken over is, and let go.
+    void Farewell(std::string_view why);
     // Sends the newest state now, whatever waits before it, for a page about to go without
     // service (the shell escape, the end).
     void Flush(uint64_t nowUs);
@@ -81,6 +83,7 @@ private:
     void SendState(Connection& c, uint64_t nowUs, bool now = false);
     void Write(Connection& c);
     void Queue(Connection& c, std::string_view message, wslay_opcode opcode = WSLAY_BINARY_FRAME);
+    void LetGo(Connection& c, std::string_view why);  // told why, closed once that has gone
     Connection* Page() const;
 
     PageAssets assets_;

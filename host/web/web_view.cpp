@@ -105,6 +105,7 @@ public:
     void Stop() override {
         if (!running_) return;
         server_.Flush(clock_);
+        server_.Farewell(program_ + " has ended.");  // the page stops trying to come back
         for (int fd : watched_) UnwatchFd(fd);
         watched_.clear();
         running_ = false;

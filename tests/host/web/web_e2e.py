@@ -136,6 +136,9 @@ def browser_plays(program, testhost, boards):
         browser.key("x", "KeyX", 88, modifiers=1)  # Alt-X
         wait_for("the program to end on Alt-X", lambda: run.process.poll() is not None)
         assert run.process.returncode == 0, (run.process.returncode, run.stderr())
+        # The page says so, and does not try to come back.
+        wait_for("the page told of the end",
+                 lambda: "has ended" in browser.evaluate("document.getElementById('notice').textContent"))
     finally:
         browser.close()
         run.end()
