@@ -16,33 +16,37 @@
 namespace pc {
 
 namespace {
-std::array<SoftwareInterrupt, 256> softwareInterrupts{};
+// The CPU's state but for the touch's (touch.h), reset whole at power-on (`state = {}`).
+struct State {
+    std::array<SoftwareInterrupt, 256> softwareInterrupts{};
+    std::array<IsrEntry, 256> vectors{};
+    std::vector<Device*> devices;
+    unsigned touchesPerTick = 1;  // see kTouchesPerTick
+    bool ticking = false;
+    uint64_t lastTickUs = UINT64_MAX;
+    IdleWaiter idleWaiter;
+    uint64_t idleWaits = 0;
+    std::function<void()> loopStartHook;
+    uint64_t breakSeenUs = UINT64_MAX;  // when the break waiting now was first seen
+} state;
 
 // INT n through what HookInterrupt installed, for a handler that is not a plain function.
 template <size_t N>
 void CallInstalled(Regs& regs) {
-    if (softwareInterrupts[N]) softwareInterrupts[N](regs);
+    if (state.softwareInterrupts[N]) state.softwareInterrupts[N](regs);
 }
-constexpr auto kCallInstalled = []<size_t... N>(std::index_sequence<N...>) {
+}  // namespace
+
+constexpr std::array<void (*)(Regs&), 256> detail::kCallInstalled = []<size_t... N>(std::index_sequence<N...>) {
     return std::array<void (*)(Regs&), 256>{&CallInstalled<N>...};
 }
 (std::make_index_sequence<256>());
-}  // namespace
-
-namespace detail {
-bool interruptFlag = true;
-uint64_t touchesLeft = 1;
-uint64_t serviceTouch = 1;
-uint64_t nextTickTouch = 0;
-uint64_t lastWorkTouch = 0;
-bool loopStarted = false;
-std::array<void (*)(Regs&), 256> plainInterrupts = kCallInstalled;
-}  // namespace detail
+constinit detail::TouchState detail::touch;  // before any static constructor can touch the PC
 
 namespace {
 
-using detail::interruptFlag;
-using detail::loopStarted;
+using detail::kCallInstalled;
+using detail::touch;
 using detail::Touches;
 
 // Quiet touches in a row before a polling program counts as idle; low enough that an idle
@@ -53,69 +57,60 @@ constexpr unsigned kIdleStreak = 32;
 // an idle program wakes: each wake-up costs the host a context switch.
 constexpr uint64_t kMaxIdleWaitUs = 250'000;
 
-std::array<IsrEntry, 256> vectors{};
-std::vector<Device*> devices;
 // Touches between two ticks of the devices on the real clock. A touch takes nanoseconds and the
 // devices' work is timed in microseconds: a terminal drawing a burst touches the PC several times
 // a byte, and ticking each device at every touch would cost more than the drawing. On the virtual
 // clock every touch ticks, so tests see each step at once.
 constexpr unsigned kTouchesPerTick = 64;
 
-unsigned touchesPerTick = 1;
-bool ticking = false;
-uint64_t lastTickUs = UINT64_MAX;
-IdleWaiter idleWaiter;
-uint64_t idleWaits = 0;
-std::function<void()> loopStartHook;
-
 bool TickDevices() {
-    if (ticking) return false;
+    if (state.ticking) return false;
     const uint64_t now = clock::NowUs();
     // On the real clock, touches that see the same reading come microseconds apart: the lines
     // have nothing new for them, and a terminal drawing a burst touches the PC several times a byte.
-    if (!clock::IsVirtual() && now == lastTickUs) return false;
-    lastTickUs = now;
+    if (!clock::IsVirtual() && now == state.lastTickUs) return false;
+    state.lastTickUs = now;
     // A device may end the program from its tick (a break or an Alt-X overdue): unwinding, it is over.
     struct Ticking {
-        Ticking() { ticking = true; }
-        ~Ticking() { ticking = false; }
+        Ticking() { state.ticking = true; }
+        ~Ticking() { state.ticking = false; }
     } inTick;
     bool active = false;
-    for (size_t i = 0; i < devices.size(); ++i) active |= devices[i]->Tick(now);
+    for (size_t i = 0; i < state.devices.size(); ++i) active |= state.devices[i]->Tick(now);
     return active;
 }
 
 // The CPU's response to INTR: acknowledge, clear IF, run the vector; IRET restores IF.
 bool DeliverInterrupts() {
     bool delivered = false;
-    while (interruptFlag) {
+    while (touch.interruptFlag) {
         const int irq = pic::PendingIrq();
         if (irq < 0) break;
         pic::Acknowledge(irq);
-        interruptFlag = false;
-        if (IsrEntry entry = vectors[pic::kBaseVector + irq])
+        touch.interruptFlag = false;
+        if (IsrEntry entry = state.vectors[pic::kBaseVector + irq])
             entry();
         else
             outb(pic::kCommandPort, pic::kEoi);
-        interruptFlag = true;
+        touch.interruptFlag = true;
         delivered = true;
     }
     return delivered;
 }
 
 unsigned QuietStreak() {
-    return static_cast<unsigned>(std::min<uint64_t>(Touches() - detail::lastWorkTouch, UINT32_MAX));
+    return static_cast<unsigned>(std::min<uint64_t>(Touches() - touch.lastWorkTouch, UINT32_MAX));
 }
 
 void TickAtNextTouch() {
-    lastTickUs = UINT64_MAX;
-    detail::nextTickTouch = Touches() + 1;
+    state.lastTickUs = UINT64_MAX;
+    touch.nextTickTouch = Touches() + 1;
     detail::ServiceAt(Touches() + 1);
 }
 
 uint64_t NextDue() {
     uint64_t due = UINT64_MAX;
-    for (Device* d : devices) due = std::min(due, d->NextDueUs());
+    for (Device* d : state.devices) due = std::min(due, d->NextDueUs());
     return due;
 }
 
@@ -123,16 +118,15 @@ uint64_t NextDue() {
 // read or console write. One stuck where it does neither, a send that the host's XOFF holds,
 // still ends, as a break ends a DOS program, once the break has waited this long.
 constexpr uint64_t kBreakGraceUs = 500'000;
-uint64_t breakSeenUs = UINT64_MAX;
 
 void EndAnOverdueBreak(uint64_t now) {
     if (!BreakPending()) {
-        breakSeenUs = UINT64_MAX;
+        state.breakSeenUs = UINT64_MAX;
         return;
     }
-    if (breakSeenUs == UINT64_MAX) breakSeenUs = now;
-    if (now - breakSeenUs < kBreakGraceUs) return;
-    breakSeenUs = UINT64_MAX;
+    if (state.breakSeenUs == UINT64_MAX) state.breakSeenUs = now;
+    if (now - state.breakSeenUs < kBreakGraceUs) return;
+    state.breakSeenUs = UINT64_MAX;
     ClearBreak();
     Terminate(255);
 }
@@ -142,7 +136,7 @@ void WaitIdle(uint64_t maxUs) {
     clock::Refresh();
     const uint64_t now = clock::NowUs();
     EndAnOverdueBreak(now);
-    for (Device* d : devices) d->BeforeWait(now);
+    for (Device* d : state.devices) d->BeforeWait(now);
     const uint64_t due = NextDue();
     uint64_t waitUs = maxUs;
     if (due != UINT64_MAX) waitUs = due > now ? std::min(waitUs, due - now) : 0;
@@ -157,13 +151,13 @@ void WaitIdle(uint64_t maxUs) {
         return;
     }
     const int timeoutMs = static_cast<int>((waitUs + 999) / 1000);
-    if (idleWaiter) {
-        idleWaiter(timeoutMs);
+    if (state.idleWaiter) {
+        state.idleWaiter(timeoutMs);
     } else if (waitUs > 0) {
         timespec ts{static_cast<time_t>(waitUs / 1000000), static_cast<long>((waitUs % 1000000) * 1000)};
         nanosleep(&ts, nullptr);
     }
-    ++idleWaits;
+    ++state.idleWaits;
     clock::Refresh();
     TickAtNextTouch();
 }
@@ -172,56 +166,59 @@ void WaitIdle(uint64_t maxUs) {
 
 void cli() {
     Service();
-    interruptFlag = false;
+    touch.interruptFlag = false;
 }
 
 void sti() {
-    interruptFlag = true;
+    touch.interruptFlag = true;
     detail::InterruptMayBeWanted();
     Service();
 }
 
-bool InterruptFlag() { return interruptFlag; }
+bool InterruptFlag() { return touch.interruptFlag; }
 
-IsrEntry GetIntVec(uint8_t vector) { return vectors[vector]; }
-void SetIntVec(uint8_t vector, IsrEntry entry) { vectors[vector] = entry; }
+IsrEntry GetIntVec(uint8_t vector) { return state.vectors[vector]; }
+void SetIntVec(uint8_t vector, IsrEntry entry) { state.vectors[vector] = entry; }
 
 void detail::ServiceNow() {
     // Touches made on the way (an interrupt handler's port accesses) are each serviced too.
     ServiceAt(Touches() + 1);
-    if (Touches() >= nextTickTouch) {
-        nextTickTouch = Touches() + touchesPerTick;
+    if (Touches() >= touch.nextTickTouch) {
+        touch.nextTickTouch = Touches() + state.touchesPerTick;
         if (TickDevices()) NoteWork();
     }
-    if (interruptFlag && pic::AnyUnmaskedRequest() && DeliverInterrupts()) NoteWork();
+    if (touch.interruptFlag && pic::AnyUnmaskedRequest() && DeliverInterrupts()) NoteWork();
     // A request still waiting (behind one in service) is looked at again at the next touch; the
     // PIC and sti bring this forward whenever one may come.
-    ServiceAt(interruptFlag && pic::AnyUnmaskedRequest() ? Touches() + 1 : nextTickTouch);
+    ServiceAt(touch.interruptFlag && pic::AnyUnmaskedRequest() ? Touches() + 1 : touch.nextTickTouch);
 }
 
 void detail::StartLoop() {
-    loopStarted = true;
-    if (loopStartHook) loopStartHook();
+    touch.loopStarted = true;
+    if (state.loopStartHook) state.loopStartHook();
 }
 
 SoftwareInterrupt HookInterrupt(uint8_t n, SoftwareInterrupt handler) {
-    SoftwareInterrupt previous = std::move(softwareInterrupts[n]);
-    softwareInterrupts[n] = std::move(handler);
-    auto* plain = softwareInterrupts[n].target<void (*)(Regs&)>();
-    detail::plainInterrupts[n] = plain && *plain ? *plain : kCallInstalled[n];
+    SoftwareInterrupt previous = std::move(state.softwareInterrupts[n]);
+    state.softwareInterrupts[n] = std::move(handler);
+    auto* plain = state.softwareInterrupts[n].target<void (*)(Regs&)>();
+    touch.plainInterrupts[n] = plain && *plain ? *plain : kCallInstalled[n];
     return previous;
 }
 
 void AttachDevice(Device* device) {
-    if (std::find(devices.begin(), devices.end(), device) == devices.end()) devices.push_back(device);
+    if (std::find(state.devices.begin(), state.devices.end(), device) == state.devices.end())
+        state.devices.push_back(device);
 }
 
-void DetachDevice(Device* device) { devices.erase(std::remove(devices.begin(), devices.end(), device), devices.end()); }
+void DetachDevice(Device* device) {
+    state.devices.erase(std::remove(state.devices.begin(), state.devices.end(), device), state.devices.end());
+}
 
-void DetachAllDevices() { devices.clear(); }
+void DetachAllDevices() { state.devices.clear(); }
 
 bool InputWanted(const SerialLine& line) {
-    for (const Device* d : devices)
+    for (const Device* d : state.devices)
         if (d->WantsInput(line)) return true;
     return false;
 }
@@ -238,7 +235,7 @@ void LoopIdlePoint() {
     Service();
 }
 
-void SetLoopStartHook(std::function<void()> hook) { loopStartHook = std::move(hook); }
+void SetLoopStartHook(std::function<void()> hook) { state.loopStartHook = std::move(hook); }
 
 void WaitUntil(uint64_t untilUs) {
     for (;;) {
@@ -254,22 +251,15 @@ void WaitUntil(uint64_t untilUs) {
     }
 }
 
-uint64_t IdleWaits() { return idleWaits; }
+uint64_t IdleWaits() { return state.idleWaits; }
 
-void SetIdleWaiter(IdleWaiter waiter) { idleWaiter = std::move(waiter); }
+void SetIdleWaiter(IdleWaiter waiter) { state.idleWaiter = std::move(waiter); }
 
 void ResetCpu() {
-    interruptFlag = true;
-    vectors.fill(nullptr);
-    for (auto& s : softwareInterrupts) s = nullptr;
-    detail::plainInterrupts = kCallInstalled;
-    devices.clear();
+    touch = {};
+    state = {};
     NoteWork();
-    loopStartHook = nullptr;
-    loopStarted = false;
-    breakSeenUs = UINT64_MAX;
-    ticking = false;
-    touchesPerTick = clock::IsVirtual() ? 1 : kTouchesPerTick;
+    state.touchesPerTick = clock::IsVirtual() ? 1 : kTouchesPerTick;
     TickAtNextTouch();
 }
 

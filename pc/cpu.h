@@ -77,7 +77,7 @@ void ResetCpu();
 // draws where the call is made, while they are what is installed; anything else as installed.
 [[gnu::always_inline]] inline void Intr(uint8_t n, Regs& regs) {
     Service();
-    void (*const handler)(Regs&) = detail::plainInterrupts[n];
+    void (*const handler)(Regs&) = detail::touch.plainInterrupts[n];
     if (n == fossil::kInterrupt && handler == &fossil::detail::Serve && fossil::detail::AnswerFromBuffer(regs)) return;
     if (n == mouse::kInterrupt && handler == &mouse::detail::Int33 && mouse::detail::AnswerShowHide(regs)) return;
     // Through a copy, so that the caller's registers never have their address taken and the

@@ -9,17 +9,20 @@
 namespace pc::keyboard {
 namespace {
 
-// A ring as the BIOS keeps it: head is the next word to read, tail the next free one; equal
-// means empty, so one word always stays free.
-std::array<uint16_t, kBufferWords> buffer{};
-int head = 0, tail = 0;
-uint8_t shiftFlags = 0;
+// The keyboard's whole state, reset at power-on (`state = {}`).
+struct State {
+    // A ring as the BIOS keeps it: head is the next word to read, tail the next free one; equal
+    // means empty, so one word always stays free.
+    std::array<uint16_t, kBufferWords> buffer{};
+    int head = 0, tail = 0;
+    uint8_t shiftFlags = 0;
+} state;
 
 int Next(int i) { return (i + 1) % kBufferWords; }
 
 uint16_t Take() {
-    const uint16_t word = buffer[head];
-    head = Next(head);
+    const uint16_t word = state.buffer[state.head];
+    state.head = Next(state.head);
     return word;
 }
 
@@ -46,11 +49,11 @@ void KeyboardBios(Regs& r) {
             r.flags |= bios::kZeroFlag;
         } else {
             r.flags &= static_cast<uint16_t>(~bios::kZeroFlag);
-            r.ax = buffer[head];
+            r.ax = state.buffer[state.head];
         }
         break;
     case bios::kShiftFlags:
-    case bios::kEnhancedShiftFlags: r.SetAL(shiftFlags); break;
+    case bios::kEnhancedShiftFlags: r.SetAL(state.shiftFlags); break;
     default: break;
     }
 }
@@ -58,25 +61,24 @@ void KeyboardBios(Regs& r) {
 }  // namespace
 
 void PowerOn() {
-    head = tail = 0;
-    shiftFlags = 0;
+    state = {};
     HookInterrupt(bios::kInterrupt, KeyboardBios);
 }
 
 bool PushKey(uint8_t character, uint8_t scanCode) {
-    if (Next(tail) == head) {
+    if (Next(state.tail) == state.head) {
         speaker::Beep();
         return false;
     }
-    buffer[tail] = static_cast<uint16_t>(scanCode << 8 | character);
-    tail = Next(tail);
+    state.buffer[state.tail] = static_cast<uint16_t>(scanCode << 8 | character);
+    state.tail = Next(state.tail);
     return true;
 }
 
-bool BufferEmpty() { return head == tail; }
-int Room() { return (head - tail - 1 + kBufferWords) % kBufferWords; }
-void ClearBuffer() { head = tail; }
+bool BufferEmpty() { return state.head == state.tail; }
+int Room() { return (state.head - state.tail - 1 + kBufferWords) % kBufferWords; }
+void ClearBuffer() { state.head = state.tail; }
 
-void SetShiftFlags(uint8_t flags) { shiftFlags = flags; }
+void SetShiftFlags(uint8_t flags) { state.shiftFlags = flags; }
 
 }  // namespace pc::keyboard

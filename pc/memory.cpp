@@ -11,44 +11,45 @@ struct FreeBlock {
     uint32_t size;
 };
 
-// Free blocks sorted by offset and never adjacent (neighbours are merged on every free).
 constexpr size_t kMaxFreeBlocks = kPoolBytes / kGranule / 2 + 1;
+// The pool's bytes are the program's, as a PC's memory is: power-on hands them out afresh, unwiped.
 alignas(16) uint8_t arena[kPoolBytes];
-std::array<FreeBlock, kMaxFreeBlocks> freeList;
-size_t freeCount = 0;
+// The pool's whole state, reset at power-on (`state = {}`): free blocks sorted by offset and
+// never adjacent (neighbours are merged on every free), the whole pool one free block.
+struct State {
+    std::array<FreeBlock, kMaxFreeBlocks> freeList{{{0, kPoolBytes}}};
+    size_t freeCount = 1;
+} state;
 
 uint32_t Rounded(uint32_t bytes) { return (bytes + kGranule - 1) / kGranule * kGranule; }
 
 void RemoveAt(size_t i) {
-    for (size_t j = i; j + 1 < freeCount; ++j) freeList[j] = freeList[j + 1];
-    --freeCount;
+    for (size_t j = i; j + 1 < state.freeCount; ++j) state.freeList[j] = state.freeList[j + 1];
+    --state.freeCount;
 }
 
 void InsertAt(size_t i, FreeBlock block) {
-    for (size_t j = freeCount; j > i; --j) freeList[j] = freeList[j - 1];
-    freeList[i] = block;
-    ++freeCount;
+    for (size_t j = state.freeCount; j > i; --j) state.freeList[j] = state.freeList[j - 1];
+    state.freeList[i] = block;
+    ++state.freeCount;
 }
 
 }  // namespace
 
-void PowerOn() {
-    freeList[0] = {0, kPoolBytes};
-    freeCount = 1;
-}
+void PowerOn() { state = {}; }
 
 uint32_t MaxAvail() {
     uint32_t largest = 0;
-    for (size_t i = 0; i < freeCount; ++i)
-        if (freeList[i].size > largest) largest = freeList[i].size;
+    for (size_t i = 0; i < state.freeCount; ++i)
+        if (state.freeList[i].size > largest) largest = state.freeList[i].size;
     return largest;
 }
 
 void* GetMem(uint32_t bytes) {
     if (bytes == 0 || bytes > kPoolBytes) return nullptr;
     const uint32_t size = Rounded(bytes);
-    for (size_t i = 0; i < freeCount; ++i) {
-        FreeBlock& block = freeList[i];
+    for (size_t i = 0; i < state.freeCount; ++i) {
+        FreeBlock& block = state.freeList[i];
         if (block.size < size) continue;
         void* result = arena + block.offset;
         block.offset += size;
@@ -67,20 +68,20 @@ void FreeMem(void* block, uint32_t bytes) {
     const uint32_t size = Rounded(bytes);
     if (offset + size > kPoolBytes) return;
     size_t i = 0;
-    while (i < freeCount && freeList[i].offset < offset) ++i;
+    while (i < state.freeCount && state.freeList[i].offset < offset) ++i;
     // A block that overlaps free memory was freed already; freeing it twice must not corrupt the list.
-    if (i > 0 && freeList[i - 1].offset + freeList[i - 1].size > offset) return;
-    if (i < freeCount && offset + size > freeList[i].offset) return;
-    const bool joinsPrevious = i > 0 && freeList[i - 1].offset + freeList[i - 1].size == offset;
-    const bool joinsNext = i < freeCount && offset + size == freeList[i].offset;
+    if (i > 0 && state.freeList[i - 1].offset + state.freeList[i - 1].size > offset) return;
+    if (i < state.freeCount && offset + size > state.freeList[i].offset) return;
+    const bool joinsPrevious = i > 0 && state.freeList[i - 1].offset + state.freeList[i - 1].size == offset;
+    const bool joinsNext = i < state.freeCount && offset + size == state.freeList[i].offset;
     if (joinsPrevious && joinsNext) {
-        freeList[i - 1].size += size + freeList[i].size;
+        state.freeList[i - 1].size += size + state.freeList[i].size;
         RemoveAt(i);
     } else if (joinsPrevious) {
-        freeList[i - 1].size += size;
+        state.freeList[i - 1].size += size;
     } else if (joinsNext) {
-        freeList[i].offset = offset;
-        freeList[i].size += size;
+        state.freeList[i].offset = offset;
+        state.freeList[i].size += size;
     } else {
         InsertAt(i, {offset, size});
     }

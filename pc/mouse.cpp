@@ -6,27 +6,23 @@
 
 namespace pc::mouse {
 
-int detail::showCount = -1;
+detail::State detail::state;
 
 namespace {
 
-using detail::showCount;
-int x = 0, y = 0;
-uint16_t buttons = 0;
-Limits limits{0, kVirtualWidth - 1, 0, kVirtualHeight - 1};
-CallLog callLog;
+using detail::state;
 
 void Clamp() {
-    x = std::clamp(x, limits.minX, limits.maxX);
-    y = std::clamp(y, limits.minY, limits.maxY);
+    state.x = std::clamp(state.x, state.limits.minX, state.limits.maxX);
+    state.y = std::clamp(state.y, state.limits.minY, state.limits.maxY);
 }
 
 // Function 0000h: pointer hidden, centred, full-screen range.
 void Reset() {
-    showCount = -1;
-    limits = {0, kVirtualWidth - 1, 0, kVirtualHeight - 1};
-    x = kVirtualWidth / 2;
-    y = kVirtualHeight / 2;
+    state.showCount = -1;
+    state.limits = {0, kVirtualWidth - 1, 0, kVirtualHeight - 1};
+    state.x = kVirtualWidth / 2;
+    state.y = kVirtualHeight / 2;
 }
 
 // Functions 0007h and 0008h take min and max in either order.
@@ -46,14 +42,13 @@ namespace {
 using detail::Int33;
 
 void LoggedInt33(Regs& r) {
-    callLog(r.ax);
+    state.callLog(r.ax);
     Answer(r);
 }
 
-bool installed = false;  // the driver is on INT 33h
 // Puts the variant for the call log in place; a handler hooked above the driver keeps its place.
 void Install() {
-    SoftwareInterrupt previous = HookInterrupt(kInterrupt, callLog ? LoggedInt33 : Int33);
+    SoftwareInterrupt previous = HookInterrupt(kInterrupt, state.callLog ? LoggedInt33 : Int33);
     auto* plain = previous.target<void (*)(Regs&)>();
     if (previous && !(plain && (*plain == Int33 || *plain == LoggedInt33)))
         HookInterrupt(kInterrupt, std::move(previous));
@@ -72,17 +67,21 @@ void Answer(Regs& r) {
         // A polling program reads the mouse in its idle loop: let the PC catch up first.
         LoopPoll();
         LoopIdlePoint();
-        r.bx = buttons;
-        r.cx = static_cast<uint16_t>(x);
-        r.dx = static_cast<uint16_t>(y);
+        r.bx = state.buttons;
+        r.cx = static_cast<uint16_t>(state.x);
+        r.dx = static_cast<uint16_t>(state.y);
         break;
     case 0x0004:
-        x = static_cast<int16_t>(r.cx);
-        y = static_cast<int16_t>(r.dx);
+        state.x = static_cast<int16_t>(r.cx);
+        state.y = static_cast<int16_t>(r.dx);
         Clamp();
         break;
-    case 0x0007: SetRange(static_cast<int16_t>(r.cx), static_cast<int16_t>(r.dx), limits.minX, limits.maxX); break;
-    case 0x0008: SetRange(static_cast<int16_t>(r.cx), static_cast<int16_t>(r.dx), limits.minY, limits.maxY); break;
+    case 0x0007:
+        SetRange(static_cast<int16_t>(r.cx), static_cast<int16_t>(r.dx), state.limits.minX, state.limits.maxX);
+        break;
+    case 0x0008:
+        SetRange(static_cast<int16_t>(r.cx), static_cast<int16_t>(r.dx), state.limits.minY, state.limits.maxY);
+        break;
     default: break;  // functions these programs never call are left unanswered
     }
 }
@@ -90,30 +89,29 @@ void Answer(Regs& r) {
 }  // namespace
 
 void PowerOn(bool present) {
+    state = {};
     Reset();
-    buttons = 0;
-    callLog = nullptr;
-    installed = present;
+    state.installed = present;
     if (present) HookInterrupt(kInterrupt, detail::Int33);
 }
 
 void SetPosition(int newX, int newY) {
-    x = newX;
-    y = newY;
+    state.x = newX;
+    state.y = newY;
     Clamp();
 }
 
-void SetButtons(uint16_t newButtons) { buttons = newButtons; }
-bool PointerShown() { return showCount == 0; }
-int PointerColumn0() { return x / kCellPixels; }
-int PointerRow0() { return y / kCellPixels; }
-int ShowCount() { return showCount; }
-int PositionX() { return x; }
-int PositionY() { return y; }
-Limits CurrentLimits() { return limits; }
+void SetButtons(uint16_t newButtons) { state.buttons = newButtons; }
+bool PointerShown() { return state.showCount == 0; }
+int PointerColumn0() { return state.x / kCellPixels; }
+int PointerRow0() { return state.y / kCellPixels; }
+int ShowCount() { return state.showCount; }
+int PositionX() { return state.x; }
+int PositionY() { return state.y; }
+Limits CurrentLimits() { return state.limits; }
 void SetCallLog(CallLog log) {
-    callLog = std::move(log);
-    if (installed) Install();
+    state.callLog = std::move(log);
+    if (state.installed) Install();
 }
 
 }  // namespace pc::mouse

@@ -35,18 +35,28 @@ using CallLog = std::function<void(uint16_t function)>;
 void SetCallLog(CallLog log);
 
 namespace detail {
-extern int showCount;
+// The driver's whole state, reset at power-on (`state = {}`); the show count is read where a
+// terminal's per-byte calls are made.
+struct State {
+    int showCount = -1;  // 0 shown, below 0 hidden
+    int x = 0, y = 0;
+    uint16_t buttons = 0;
+    Limits limits{0, kVirtualWidth - 1, 0, kVirtualHeight - 1};
+    CallLog callLog;
+    bool installed = false;  // the driver is on INT 33h
+};
+extern State state;
 // INT 33h as installed.
 void Int33(Regs& r);
 // A terminal hides and shows the pointer around every host byte it draws: those two are
 // answered where they are called; true when answered. A call log, while set, sees them all.
 [[gnu::always_inline]] inline bool AnswerShowHide(Regs& r) {
     if (r.ax == 0x0002) {
-        --showCount;
+        --state.showCount;
         return true;
     }
     if (r.ax == 0x0001) {
-        if (showCount < 0) ++showCount;
+        if (state.showCount < 0) ++state.showCount;
         return true;
     }
     return false;

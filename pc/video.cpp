@@ -12,29 +12,32 @@
 namespace pc::video {
 namespace {
 
-// The MDA has 4 KiB at B000h, the CGA 16 KiB at B800h; both are there so that a program that
-// paints the other adapter's segment writes into memory, as it would on a card with both.
-std::array<uint8_t, 0x4000> colourMemory{};
-std::array<uint8_t, 0x1000> monoMemory{};
-std::map<uint16_t, std::vector<uint8_t>> extraBuffers;
+// The adapter's and the video BIOS's whole state, reset at power-on (`state = {}`).
+struct State {
+    // The MDA has 4 KiB at B000h, the CGA 16 KiB at B800h; both are there so that a program that
+    // paints the other adapter's segment writes into memory, as it would on a card with both.
+    std::array<uint8_t, 0x4000> colourMemory{};
+    std::array<uint8_t, 0x1000> monoMemory{};
+    std::map<uint16_t, std::vector<uint8_t>> extraBuffers;
+    // The video part of the BIOS data area at 0040h, which programs may read directly.
+    std::array<uint8_t, 256> biosData{};
+    RowsLeavingWatcher rowsLeavingWatcher = nullptr;
+    bool monoAdapter = false;
+    uint16_t shown = kColourSegment;
+    uint16_t cursorShape = 0x0607;
+    bool blinkEnabled = true;  // attribute bit 7 as blink; off, as the bright half of the background (iCE)
+} state;
 
-// The video part of the BIOS data area at 0040h, which programs may read directly.
-std::array<uint8_t, 256> biosData{};
-uint8_t& mode = biosData[bda::kVideoMode];
-uint8_t& cursorColumn = biosData[bda::kCursorColumn];
-uint8_t& cursorRow = biosData[bda::kCursorRow];
-
-RowsLeavingWatcher rowsLeavingWatcher = nullptr;
-bool monoAdapter = false;
-uint16_t shown = kColourSegment;
-uint16_t cursorShape = 0x0607;
-bool blinkEnabled = true;  // attribute bit 7 as blink; off, as the bright half of the background (iCE)
+// The BIOS keeps these in its data area.
+uint8_t& mode = state.biosData[bda::kVideoMode];
+uint8_t& cursorColumn = state.biosData[bda::kCursorColumn];
+uint8_t& cursorRow = state.biosData[bda::kCursorRow];
 
 constexpr uint8_t kBlank = 0x20;
 constexpr uint8_t kNormal = 0x07;
 
 // The BIOS draws into the buffer the user sees: the adapter's, or DESQview's window.
-uint8_t* Screen() { return Memory(shown); }
+uint8_t* Screen() { return Memory(state.shown); }
 
 void Blank(uint8_t* buffer, size_t bytes, uint8_t attr) {
     for (size_t i = 0; i + 1 < bytes; i += 2) {
@@ -90,26 +93,26 @@ void Teletype(uint8_t ch) {
 
 void SetMode(uint8_t requested) {
     // Text modes only; graphics modes are beyond these programs. A monochrome adapter knows mode 7 alone.
-    if (monoAdapter)
+    if (state.monoAdapter)
         mode = 7;
     else
         mode = (requested <= 3) ? requested : 3;
-    biosData[bda::kColumns] = kColumns;
+    state.biosData[bda::kColumns] = kColumns;
     // A window buffer stays shown (DESQview keeps its window across a mode set); otherwise the
     // adapter shows its own memory for the mode.
-    if (shown == kColourSegment || shown == kMonoSegment) shown = AdapterSegment();
-    Blank(Memory(shown), kScreenBytes, kNormal);
+    if (state.shown == kColourSegment || state.shown == kMonoSegment) state.shown = AdapterSegment();
+    Blank(Memory(state.shown), kScreenBytes, kNormal);
     cursorColumn = cursorRow = 0;
-    cursorShape = monoAdapter ? 0x0B0C : 0x0607;
-    blinkEnabled = true;
+    state.cursorShape = state.monoAdapter ? 0x0B0C : 0x0607;
+    state.blinkEnabled = true;
 }
 
 void VideoBios(Regs& r) {
     switch (r.AH()) {
     case bios::kSetMode: SetMode(r.AL() & 0x7F); break;
-    case bios::kSetCursorShape: cursorShape = r.cx; break;
+    case bios::kSetCursorShape: state.cursorShape = r.cx; break;
     case bios::kPalette:
-        if (r.AL() == bios::kToggleBlink) blinkEnabled = r.BL() != 0;
+        if (r.AL() == bios::kToggleBlink) state.blinkEnabled = r.BL() != 0;
         break;
     case bios::kSetCursor:
         if (r.BH() != 0) break;  // one page is all these programs use
@@ -119,7 +122,7 @@ void VideoBios(Regs& r) {
     case bios::kGetCursor:
         r.SetDH(cursorRow);
         r.SetDL(cursorColumn);
-        r.cx = cursorShape;
+        r.cx = state.cursorShape;
         break;
     case bios::kScrollUp:
     case bios::kScrollDown: Scroll(r.AH() == bios::kScrollUp, r.AL(), r.BH(), r.CH(), r.CL(), r.DH(), r.DL()); break;
@@ -156,52 +159,49 @@ void VideoBios(Regs& r) {
 }  // namespace
 
 void PowerOn(bool monochrome) {
-    biosData.fill(0);
-    monoAdapter = monochrome;
-    rowsLeavingWatcher = nullptr;
-    shown = kColourSegment;
-    extraBuffers.clear();
-    Blank(colourMemory.data(), colourMemory.size(), kNormal);
-    Blank(monoMemory.data(), monoMemory.size(), kNormal);
+    state = {};
+    state.monoAdapter = monochrome;
+    Blank(state.colourMemory.data(), state.colourMemory.size(), kNormal);
+    Blank(state.monoMemory.data(), state.monoMemory.size(), kNormal);
     SetMode(monochrome ? 7 : 3);
     HookInterrupt(bios::kInterrupt, VideoBios);
 }
 
 uint8_t* Memory(uint16_t segment) {
-    if (segment == kBiosDataSegment) return biosData.data();
-    if (segment == kColourSegment) return colourMemory.data();
-    if (segment == kMonoSegment) return monoMemory.data();
-    const auto it = extraBuffers.find(segment);
-    return it == extraBuffers.end() ? nullptr : it->second.data();
+    if (segment == kBiosDataSegment) return state.biosData.data();
+    if (segment == kColourSegment) return state.colourMemory.data();
+    if (segment == kMonoSegment) return state.monoMemory.data();
+    const auto it = state.extraBuffers.find(segment);
+    return it == state.extraBuffers.end() ? nullptr : it->second.data();
 }
 
 void AddBuffer(uint16_t segment, size_t bytes) {
-    auto& buffer = extraBuffers[segment];
+    auto& buffer = state.extraBuffers[segment];
     buffer.assign(std::max(bytes, kScreenBytes), 0);
     Blank(buffer.data(), buffer.size(), kNormal);
 }
 
 void MoveRows(uint8_t* buffer, int to, int from, int count) {
     if (count <= 0) return;
-    if (rowsLeavingWatcher && to == 0 && from > 0 && from + count == kRows && buffer == Screen())
-        rowsLeavingWatcher(buffer, from);
+    if (state.rowsLeavingWatcher && to == 0 && from > 0 && from + count == kRows && buffer == Screen())
+        state.rowsLeavingWatcher(buffer, from);
     std::memmove(buffer + to * kColumns * 2, buffer + from * kColumns * 2, static_cast<size_t>(count) * kColumns * 2);
 }
 
-void SetRowsLeavingWatcher(RowsLeavingWatcher watcher) { rowsLeavingWatcher = watcher; }
+void SetRowsLeavingWatcher(RowsLeavingWatcher watcher) { state.rowsLeavingWatcher = watcher; }
 
-uint16_t ShownSegment() { return shown; }
+uint16_t ShownSegment() { return state.shown; }
 void SetShownSegment(uint16_t segment) {
-    if (Memory(segment)) shown = segment;
+    if (Memory(segment)) state.shown = segment;
 }
 
 uint8_t Mode() { return mode; }
 int CursorColumn0() { return cursorColumn; }
 int CursorRow0() { return cursorRow; }
 // Bit 5 of the start line hides the cursor, as does a position off the screen.
-bool BlinkEnabled() { return blinkEnabled; }
+bool BlinkEnabled() { return state.blinkEnabled; }
 
-bool CursorVisible() { return (cursorShape & 0x2000) == 0 && cursorRow < kRows && cursorColumn < kColumns; }
+bool CursorVisible() { return (state.cursorShape & 0x2000) == 0 && cursorRow < kRows && cursorColumn < kColumns; }
 
 uint16_t AdapterSegment() { return mode == 7 ? kMonoSegment : kColourSegment; }
 

@@ -23,7 +23,7 @@ void ComposeLookBack(const ShownScreen& shown, const Scrollback& kept, size_t ba
         else
             std::memcpy(to, shown.screen.cells.data() + (index - rows) * kRowBytes, kRowBytes);
     }
-    const std::string marker = ScrollbackMarker(back, mostBack);
+    const std::string marker = ScrollbackMarker(back, mostBack, shown.boardMode);
     model.overlay.push_back({0, std::max(0, pc::video::kColumns - static_cast<int>(marker.size())),
                              marker.substr(0, pc::video::kColumns), OverlayLook::ReverseBold});
 }

@@ -85,9 +85,10 @@ std::vector<std::string> HelpLines(const StatusInfo& info, bool board) {
     return lines;
 }
 
-std::string ScrollbackMarker(size_t back, size_t kept) {
-    return " Scrollback: " + std::to_string(back) + " of " + std::to_string(kept) +
-           " rows back  PgUp PgDn  any other key: live ";
+std::string ScrollbackMarker(size_t back, size_t kept, bool boardMode) {
+    // In the board mode PgUp and PgDn are the board's keys, and leave the look-back.
+    return " Scrollback: " + std::to_string(back) + " of " + std::to_string(kept) + " rows back  " +
+           (boardMode ? "Shift-PgUp/PgDn" : "PgUp PgDn") + "  any other key: live ";
 }
 
 std::optional<MouseReport> ReportOnScreen(const MouseReport& report, int topRow, int shownRows,

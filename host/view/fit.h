@@ -48,7 +48,7 @@ std::string StatusLineText(const StatusInfo& info, int width);
 std::vector<std::string> HelpLines(const StatusInfo& info, bool boardMode = false);
 
 // What shows, over the screen's top right, how far back the view looks: `back` rows of `kept`.
-std::string ScrollbackMarker(size_t back, size_t kept);
+std::string ScrollbackMarker(size_t back, size_t kept, bool boardMode = false);
 
 // A report from the terminal (its own cells) as the PC's mouse sees it, for a window that shows
 // PC rows from `topRow` on, `shownRows` of them. Off the PC's screen nothing is delivered, but

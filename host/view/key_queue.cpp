@@ -52,13 +52,4 @@ bool FeedBiosKeyboard(KeyQueue& keys) {
                      [](const BiosKey& key) { pc::keyboard::PushKey(key.character, key.scanCode); });
 }
 
-bool BellPacer::Ring(unsigned bells, uint64_t nowUs) {
-    if (bells == seen_) return false;
-    seen_ = bells;
-    if (rung_ && nowUs < lastRingUs_ + kBellGapUs) return false;
-    rung_ = true;
-    lastRingUs_ = nowUs;
-    return true;
-}
-
 }  // namespace host

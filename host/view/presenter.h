@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/view/bell.h"
 #include "host/view/fit.h"
 #include "host/view/frame.h"
 #include "host/view/key_queue.h"

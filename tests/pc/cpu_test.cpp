@@ -40,6 +40,20 @@ TEST(Cpu, WaitUntilAdvancesTheVirtualClockExactly) {
     EXPECT_EQ(pc::clock::NowUs(), 30'000'000u);
 }
 
+// The host's idle wait watches one run's lines: the next run's PC must not call it once they are gone.
+TEST(Cpu, PowerOnForgetsTheIdleWaiter) {
+    pc::PowerOn({});
+    int waits = 0;
+    pc::SetIdleWaiter([&](int) { ++waits; });
+    pc::WaitUntil(pc::clock::NowUs() + 2'000);
+    EXPECT_GT(waits, 0);  // the wait went through it
+    waits = 0;
+    pc::PowerOn({});
+    pc::WaitUntil(pc::clock::NowUs() + 2'000);
+    EXPECT_EQ(waits, 0);
+    pc::PowerOn({.virtualClock = true});
+}
+
 pc::Regs Call(uint8_t interrupt, uint16_t ax, uint16_t dx = 0) {
     pc::Regs r;
     r.ax = ax;

@@ -95,6 +95,15 @@ TEST_F(Riloscreen, BbsRendersThroughTheBoardModeInRenderAndBoard) {
     EXPECT_EQ(Run("render --bbs --mono in.ans -o x.img"), 2) << "only board takes --mono";
 }
 
+// An input that never ends (a device) is refused with its name, never read until memory runs out.
+TEST_F(Riloscreen, AnEndlessInputIsRefused) {
+    for (const char* args : {"show /dev/zero", "show --ansi /dev/zero", "render /dev/zero -o out.img",
+                             "render -o out.img </dev/zero"}) {
+        EXPECT_EQ(Run(args), 1) << args << ": " << err;
+        EXPECT_NE(err.find("cannot read"), std::string::npos) << args << ": " << err;
+    }
+}
+
 TEST_F(Riloscreen, RenderOfNothingIsABlankScreen) {
     Write("empty", "");
     ASSERT_EQ(Run("render empty -o out.img"), 0);

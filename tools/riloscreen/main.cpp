@@ -1,13 +1,12 @@
 // riloscreen: renders ANSI text into screen images and board-screen files, shows them, and replays captures.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -77,17 +76,28 @@ int Failure(const std::string& message) {
     return kFailure;
 }
 
-bool ReadFile(const std::string& path, std::string& out) {
-    if (path == "-") {
-        std::ostringstream s;
-        s << std::cin.rdbuf();
-        out = s.str();
-        return !std::cin.bad();
+// Far beyond any board file or session capture; a device such as /dev/zero never ends.
+constexpr size_t kMostInputBytes = 64u << 20;
+
+// The whole of `in`, or false with errno EFBIG once it passes kMostInputBytes.
+bool ReadBounded(std::istream& in, std::string& out) {
+    out.clear();
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer), in.gcount() > 0) {
+        if (out.size() + static_cast<size_t>(in.gcount()) > kMostInputBytes) {
+            errno = EFBIG;
+            return false;
+        }
+        out.append(buffer, static_cast<size_t>(in.gcount()));
     }
+    return !in.bad();
+}
+
+bool ReadFile(const std::string& path, std::string& out) {
+    if (path == "-") return ReadBounded(std::cin, out);
     std::ifstream f(path, std::ios::binary);
     if (!f) return false;
-    out.assign(std::istreambuf_iterator<char>(f), {});
-    return !f.bad();
+    return ReadBounded(f, out);
 }
 
 bool WriteFile(const std::string& path, const std::vector<ScreenImage>& pages) {

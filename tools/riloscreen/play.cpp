@@ -12,9 +12,9 @@
 #include <string>
 
 #include "host/os/wait.h"
+#include "host/view/bell.h"
 #include "host/view/fit.h"
 #include "host/view/frame.h"
-#include "host/view/key_queue.h"
 #include "pc/speaker.h"
 #include "pc/video.h"
 #include "screen/ansi.h"

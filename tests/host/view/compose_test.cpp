@@ -89,6 +89,11 @@ TEST(ComposeModel, TheLookBackGivesTheKeptRowsThenTheLiveScreenAndItsMarker) {
     EXPECT_EQ(model.overlay[0].row0, 0);
     EXPECT_EQ(model.overlay[0].column0 + static_cast<int>(model.overlay[0].text.size()), 80);
     EXPECT_FALSE(model.cursorShown);  // what shows is not the live screen
+    // In the board mode the marker names the Shift keys, as PgUp and PgDn are the board's.
+    FrameModel board;
+    ComposeModel({screen, {80, 25}, 0, 25, true, true}, overlay, kept, 2, Status(), false, board);
+    ASSERT_EQ(board.overlay.size(), 1u);
+    EXPECT_EQ(board.overlay[0].text, ScrollbackMarker(2, 2, true));
 }
 
 TEST(ComposeModel, TheHelpAndTheNoticeAreBoxesInTheMiddle) {

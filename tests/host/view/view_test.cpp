@@ -78,6 +78,15 @@ TEST(HelpScreen, TellsTheKeysThePortTheCaptureAndTheBoardFile) {
     for (const std::string& line : board) EXPECT_LE(line.size(), 76u) << line;
 }
 
+// The look-back's marker names the keys that page it: in board mode PgUp and PgDn leave it.
+TEST(ScrollbackMarker, NamesTheKeysOfTheMode) {
+    EXPECT_NE(ScrollbackMarker(24, 81).find("rows back  PgUp PgDn  any other key"), std::string::npos);
+    const std::string board = ScrollbackMarker(1000000, 1000000, true);
+    EXPECT_NE(board.find("Shift-PgUp/PgDn"), std::string::npos) << board;
+    EXPECT_EQ(board.find("  PgUp"), std::string::npos) << board;
+    EXPECT_LE(board.size(), 80u) << board;  // fits the row
+}
+
 TEST(MouseBounds, OnlyThePcsScreenIsClickedAndALetGoIsNeverLost) {
     const MouseReport none{0, 0, 0};
     // Inside, in a window showing rows 1-25 and one showing rows 2-25.
