@@ -82,6 +82,13 @@ Settings ReadSettings() {
     else if (!ansi.empty() && ansi != "classic")
         s.refused.push_back("RILO_ANSI is neither bbs nor classic; the classic ANSI renderer draws");
     s.captureFile = Env("RILO_CAPTURE");
+    s.view = Env("RILO_VIEW");
+    if (!s.view.empty() && s.view != "web" && !s.view.starts_with("web:")) {
+        s.refused.push_back("RILO_VIEW is not web, web:PORT or web:ADDR:PORT; the screen shows in this terminal");
+        s.view.clear();
+    }
+    s.webCertificate = Env("RILO_WEB_CERT");
+    s.webKey = Env("RILO_WEB_KEY");
     s.dataFolders = DataFolders(Env("XDG_DATA_HOME"), Env("HOME"), ProgramPath());
     return s;
 }

@@ -28,6 +28,8 @@ struct Settings {
     pc::AnsiMode ansi = pc::AnsiMode::Classic;  // RILO_ANSI=bbs: the board mode; classic or unset: today's
     std::string captureFile;  // RILO_CAPTURE: the file the host's bytes are appended to from the start
     std::vector<std::string> dataFolders;  // where an installed terminal's board files are, after PATH
+    std::string view;  // RILO_VIEW: empty for the user's terminal; `web`, `web:PORT`, `web:ADDR:PORT` for a browser
+    std::string webCertificate, webKey;  // RILO_WEB_CERT, RILO_WEB_KEY: PEM files, for a web view over TLS
     std::vector<std::string> refused;  // settings not taken, and why: told on standard error at start
 };
 

@@ -10,8 +10,8 @@
 namespace host {
 namespace {
 
-std::vector<int> watched;
-std::vector<int> readyFds;  // watched descriptors the idle wait found readable
+std::vector<pollfd> watched;
+std::vector<int> readyFds;  // watched descriptors the idle wait found ready
 
 }  // namespace
 
@@ -24,16 +24,26 @@ void WriteFully(int fd, std::string_view rest) {
     }
 }
 
-void WatchFd(int fd) { watched.push_back(fd); }
-void UnwatchFd(int fd) { std::erase(watched, fd); }
+void WatchFd(int fd, short events) {
+    for (pollfd& p : watched)
+        if (p.fd == fd) {
+            p.events = events;
+            return;
+        }
+    watched.push_back({fd, events, 0});
+}
+void UnwatchFd(int fd) {
+    std::erase_if(watched, [fd](const pollfd& p) { return p.fd == fd; });
+}
 bool TakeFdReady(int fd) { return std::erase(readyFds, fd) > 0; }
 
 void PollWithWatched(std::vector<pollfd> fds, int timeoutMs) {
     const size_t firstWatched = fds.size();
-    for (int fd : watched) fds.push_back({fd, POLLIN, 0});
+    fds.insert(fds.end(), watched.begin(), watched.end());
     if (poll(fds.data(), fds.size(), timeoutMs) <= 0) return;
     for (size_t i = firstWatched; i < fds.size(); ++i)
-        if (fds[i].revents & (POLLIN | POLLHUP) && !std::count(readyFds.begin(), readyFds.end(), fds[i].fd))
+        if (fds[i].revents & (fds[i].events | POLLHUP | POLLERR) &&
+            !std::count(readyFds.begin(), readyFds.end(), fds[i].fd))
             readyFds.push_back(fds[i].fd);
 }
 

@@ -9,10 +9,12 @@
 
 namespace host {
 
-// Descriptors besides the lines that end the PC's idle wait when readable (the user's terminal).
-void WatchFd(int fd);
+// Descriptors besides the lines that end the PC's idle wait when readable (the user's terminal),
+// or ready for what `events` ask (a web page's socket with bytes to go); watched again, the
+// descriptor waits for the new events.
+void WatchFd(int fd, short events = POLLIN);
 void UnwatchFd(int fd);
-// True when the idle wait last found `fd` readable; the call clears it.
+// True when the idle wait last found `fd` ready; the call clears it.
 bool TakeFdReady(int fd);
 // The idle wait's poll: `fds` and the watched descriptors, for at most `timeoutMs`; the watched
 // ones found readable are noted for TakeFdReady.

@@ -161,7 +161,10 @@ int RunProgram(Program program, int argc, char** argv, const std::function<void(
             pc::SetStdErrSink([](std::string_view t) { WriteLineMode(2, t); });
         }
     } terminalGuard{session};
-    if (session) ArmSession(program, argc, argv, *session);
+    if (session) {
+        session->ChooseView(settings);
+        ArmSession(program, argc, argv, *session);
+    }
     InstallSignals();
     pc::SetIdleWaiter([&config](int timeoutMs) { WaitOnLines(config.com, timeoutMs); });
 

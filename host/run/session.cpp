@@ -10,9 +10,11 @@
 #include "host/text/quoted_text.h"
 #include "host/view/curses/curses_view.h"
 #include "host/view/plain_view.h"
+#include "host/web/web_view.h"
 #include "pc/cpu.h"
 #include "pc/dos_env.h"
 #include "pc/machine.h"
+#include "pc/program.h"
 
 namespace host {
 namespace {
@@ -126,6 +128,14 @@ void Session::StartView() {
     if (presenter_) return;
     auto status = [this] { return Status(); };
     auto toggle = [this] { return ToggleCapture(ProgramCapture()); };
+    if (!viewSettings_.view.empty()) {
+        // A browser shows the screen; the terminal, if any, only the view's own lines.
+        view_ = web::MakeWebView(viewSettings_, programName_);
+        presenter_ = std::make_unique<Presenter>(*view_, status, toggle, scrollbackRows_);
+        if (!presenter_->Start()) pc::Terminate(1);  // the view said why on standard error
+        pc::SetStdOutSink(nullptr);
+        return;
+    }
     view_ = std::make_unique<CursesView>();
     presenter_ = std::make_unique<Presenter>(*view_, status, toggle, scrollbackRows_, programName_);
     if (presenter_->Start()) {

@@ -10,6 +10,7 @@
 
 #include "host/lines/capture.h"
 #include "host/run/line_set.h"
+#include "host/settings.h"
 #include "host/view/presenter.h"
 #include "host/view/view.h"
 #include "pc/program.h"
@@ -35,6 +36,8 @@ public:
     // hands the terminal over around the shell escape.
     // `portOpened`, where given, is told too when the program opens its port (index 0-3).
     void Arm(const std::string& programName, std::function<void(int)> portOpened = nullptr);
+    // The settings that choose the view: a web page where RILO_VIEW asks for one.
+    void ChooseView(const Settings& settings) { viewSettings_ = settings; }
     // Starts the view and mutes the line-mode output; on a terminal curses cannot drive, the
     // plain view instead, said once on standard error.
     void StartView();
@@ -62,6 +65,7 @@ private:
     pc::TextSink lineMode_;
     std::string programName_ = "RiloComm";
     std::function<void(int)> portOpened_;
+    Settings viewSettings_;
     std::unique_ptr<View> view_;
     std::unique_ptr<Presenter> presenter_;
 };

@@ -107,28 +107,26 @@ uint8_t FinalKey(uint8_t final) {
 
 uint8_t ScanCodeOfCharacter(uint8_t c) { return c < kAsciiScan.size() ? kAsciiScan[c] : 0; }
 
-void TerminalInput::Plain(uint8_t c, std::vector<InputEvent>& out) {
+BiosKey KeyForByte(uint8_t c) {
     switch (c) {
-    case 0x0D: Key(out, 0x0D, scan::kEnter); return;
-    case 0x0A: Key(out, 0x0A, scan::kEnter); return;  // Ctrl-Enter
+    case 0x0D: return {0x0D, scan::kEnter};
+    case 0x0A: return {0x0A, scan::kEnter};  // Ctrl-Enter
     case 0x7F:  // most terminals' Backspace
-    case 0x08: Key(out, 0x08, scan::kBackspace); return;
-    case 0x09: Key(out, 0x09, scan::kTab); return;
-    case kEsc: Key(out, kEsc, scan::kEscape); return;
-    case 0x1C: Key(out, c, 0x2B); return;  // Ctrl-backslash
-    case 0x1D: Key(out, c, 0x1B); return;  // Ctrl-]
-    case 0x1E: Key(out, c, 0x07); return;  // Ctrl-^
-    case 0x1F: Key(out, c, 0x0C); return;  // Ctrl-_
+    case 0x08: return {0x08, scan::kBackspace};
+    case 0x09: return {0x09, scan::kTab};
+    case kEsc: return {kEsc, scan::kEscape};
+    case 0x1C: return {c, 0x2B};  // Ctrl-backslash
+    case 0x1D: return {c, 0x1B};  // Ctrl-]
+    case 0x1E: return {c, 0x07};  // Ctrl-^
+    case 0x1F: return {c, 0x0C};  // Ctrl-_
     default: break;
     }
-    if (c == 0x00) {
-        Extended(out, 0x03);  // Ctrl-@ is the PC's extended NUL key
-    } else if (c <= 0x1A) {
-        Key(out, c, kAsciiScan['a' + c - 1]);  // Ctrl-letters keep their letter's scan code
-    } else {
-        Key(out, c, kAsciiScan[c]);
-    }
+    if (c == 0x00) return {0, 0x03};  // Ctrl-@ is the PC's extended NUL key
+    if (c <= 0x1A) return {c, kAsciiScan['a' + c - 1]};  // Ctrl-letters keep their letter's scan code
+    return {c, ScanCodeOfCharacter(c)};  // the PC's own glyphs have no key
 }
+
+void TerminalInput::Plain(uint8_t c, std::vector<InputEvent>& out) { out.emplace_back(KeyForByte(c)); }
 
 TerminalInput::Step TerminalInput::Utf8(const uint8_t* p, size_t n, size_t& used, std::vector<InputEvent>& out) {
     used = 1;

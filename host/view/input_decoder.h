@@ -33,6 +33,10 @@ struct MouseReport {
 
 using InputEvent = std::variant<BiosKey, MouseReport>;
 
+// The key that types byte `c` (CP437) on a US keyboard: controls as their Ctrl keys, the PC's
+// own glyphs above 7Fh with no scan code, as an Alt-numpad entry gives them.
+BiosKey KeyForByte(uint8_t c);
+
 // How long a lone ESC waits for the rest of a sequence before it counts as the Esc key.
 constexpr uint64_t kEscapeWaitUs = 25'000;
 

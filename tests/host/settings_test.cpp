@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
@@ -23,6 +25,29 @@ TEST(DataFolders, TheUsersFolderThenShareBesideTheProgramsBin) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(host::DataFolders(c.xdgDataHome, c.home, c.program), c.folders) << c.program;
+}
+
+TEST(Settings, RiloViewTakesTheWebFormsAndRefusesAnyOther) {
+    struct Case {
+        const char* value;
+        std::string view;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"web", "web", false},
+        {"web:8080", "web:8080", false},
+        {"web:127.0.0.1:0", "web:127.0.0.1:0", false},
+        {"curses", "", true},  // the terminal's own view needs no setting
+        {"webby", "", true},
+    };
+    for (const Case& c : cases) {
+        setenv("RILO_VIEW", c.value, 1);
+        const host::Settings s = host::ReadSettings();
+        EXPECT_EQ(s.view, c.view) << c.value;
+        const bool refused = !s.refused.empty() && s.refused.back().rfind("RILO_VIEW", 0) == 0;
+        EXPECT_EQ(refused, c.refused) << c.value;
+    }
+    unsetenv("RILO_VIEW");
 }
 
 }  // namespace

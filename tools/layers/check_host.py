@@ -15,7 +15,8 @@ ROOMS = {
     "host/modem": ["host/lines", "host/os"],
     "host/view": ["host/os", "host/text"],
     "host/view/curses": ["host/view", "host/os", "host/text"],
-    "host/run": ["host", "host/text", "host/os", "host/lines", "host/modem", "host/view", "host/view/curses"],
+    "host/web": ["host", "host/view", "host/os", "host/text"],
+    "host/run": ["host", "host/text", "host/os", "host/lines", "host/modem", "host/view", "host/view/curses", "host/web"],
 }
 MAX_FILE_LINES = 400
 MAX_FUNCTION_LINES = 60
