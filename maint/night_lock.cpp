@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "maint/nightly_run.h"
 #include "pc/dos_files.h"
 #include "pc/program.h"
 
@@ -37,11 +38,15 @@ void TakeNightLock(int waitSeconds, bool dryRun) {
     const std::string name(LockFileName);
     const bool writable = ::access(".", W_OK) == 0;
     if (!writable && !dryRun) TellFolderNotWritable();
-    if (!dryRun && writable) LockFd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // A folder that is not a game's (no control file) gets no lock file left behind: the night
+    // ends there, telling that the control file is missing, before it changes anything.
+    const bool gameFolder = pc::dos::Exists(ControlFileName);
+    const bool make = !dryRun && writable && gameFolder;
+    if (make) LockFd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     // A lock file another user made may be closed to writing; a lock needs it open only to read.
     if (LockFd < 0) LockFd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (LockFd < 0) {
-        if (!dryRun && writable) pc::RunError(pc::runerror::kAccessDenied, name);
+        if (make) pc::RunError(pc::runerror::kAccessDenied, name);
         return;
     }
     pc::AddExitProc(ReleaseNightLock);

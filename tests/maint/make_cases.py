@@ -65,7 +65,10 @@ def write_case(name, before, after, status=0, stdout="", stderr="", date=TODAY, 
     # A real run leaves its lock file (empty) in a folder it may write; a dry run makes none.
     dry = any(a.startswith("-") and not a.startswith("--") and "n" in a or a == "--dry-run"
               for a in extra.get("args", []))
-    if not as_user and not dry and not extra.pop("unlocked", False):
+    # ... and none in a folder without the control file, which the night leaves at once.
+    game_folder = any(f.lower() == "rilomain.ctl" for f in before)
+    unlocked = extra.pop("unlocked", False)
+    if not as_user and not dry and game_folder and not unlocked:
         after = dict(after, **{LOCK: b""})
         if after2 is not None:
             after2 = dict(after2, **{LOCK: b""})
