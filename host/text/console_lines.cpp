@@ -40,7 +40,13 @@ std::string PlainText::Translate(std::string_view cp437) {
 
 std::string PlainText::MoveTo(int column0, int row0) {
     std::string blanks;
-    if (row0 == row0_ && column0 > column0_) {
+    if (row0 > row0_) {
+        // Down the screen: new lines, then blanks to the column, so rows placed by position
+        // (a board's menu) stay rows of their own; the line feeds take a pending CR's place.
+        pendingCr_ = false;
+        blanks.append(static_cast<size_t>(row0 - row0_), '\n');
+        blanks.append(static_cast<size_t>(std::max(column0, 0)), ' ');
+    } else if (row0 == row0_ && column0 > column0_) {
         if (pendingCr_) blanks += '\r', pendingCr_ = false;  // the blanks start from the line's start
         blanks.append(static_cast<size_t>(column0 - column0_), ' ');
     }

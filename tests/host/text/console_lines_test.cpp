@@ -37,8 +37,8 @@ TEST(PlainText, ACrAtTheEndOfOneWriteMeetsItsLfInTheNext) {
     EXPECT_EQ(out, "one\ntwo\rx");
 }
 
-// A host's cursor-forward (the PC's cursor moved on along the line) leaves its gap as blanks;
-// any other move shows nothing, as plain lines cannot go back or up.
+// A host's cursor-forward (the PC's cursor moved on along the line) leaves its gap as blanks, and
+// a move down the screen starts new lines; back or up shows nothing, as plain lines cannot go there.
 TEST(PlainText, AMoveForwardOnTheLineBecomesBlanks) {
     PlainText text;
     std::string out;
@@ -52,11 +52,13 @@ TEST(PlainText, AMoveForwardOnTheLineBecomesBlanks) {
     write(3, 1, "");  // no move
     write(10, 1, "42\r");
     write(4, 1, "x");  // after the CR, on from the line's start
-    write(5, 3, "y");  // down, or back along the line: nothing
+    write(5, 3, "y");  // two rows down: two new lines, then blanks to the column
     write(8, 3, "z\r");
     write(2, 3, "");  // after a CR: from the line's start
     write(2, 3, "w");
-    EXPECT_EQ(out, "Name      Score\nAnn       42\r    xy  z\r  w");
+    write(1, 3, "");  // back along the line: nothing
+    write(0, 0, "");  // up: nothing
+    EXPECT_EQ(out, "Name      Score\nAnn       42\r    x\n\n     y  z\r  w");
 }
 
 }  // namespace
