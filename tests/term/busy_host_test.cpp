@@ -30,7 +30,7 @@
 #include "pc/video.h"
 #include "term/term.h"
 #include "tests/support/loopback_listen.h"
-#include "tests/term/temp_dir.h"
+#include "tests/support/scratch_dir.h"
 
 namespace termtest {
 namespace {
@@ -193,7 +193,7 @@ TEST(AltX, LeavesWhateverTheHostDoes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
+        rilo_test::ScratchDir dir;
         dir.Write("BOARD.CLR", Page('0'));
         std::unique_ptr<HostileHost> server;
         if (c.behave) server = std::make_unique<HostileHost>(c.behave);
@@ -251,7 +251,7 @@ std::string RowText(int row) {
 // the receive buffer holds, and every line still reaches the screen, in order. Halfway, the host
 // asks who we are: the answer goes out while the far end is held.
 TEST(BellBurst, EveryLineReachesTheScreenInOrder) {
-    TempDir dir;
+    rilo_test::ScratchDir dir;
     dir.Write("BOARD.CLR", Page('0'));
     BurstLine line;
     for (int i = 1; i <= 200; ++i) {

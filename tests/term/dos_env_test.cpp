@@ -5,12 +5,11 @@
 #include <vector>
 
 #include "pc/dos_env.h"
-#include "tests/term/temp_dir.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
 using namespace pc::dos;
-using termtest::TempDir;
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path);
@@ -50,7 +49,7 @@ TEST(DosEnvironment, ComspecIsPresentedFromShellWhereUnset) {
 }
 
 TEST(DosFileSearch, CurrentDirectoryFirstThenPathInOrder) {
-    TempDir dir;
+    rilo_test::ScratchDir dir;
     const std::string first = dir.Make("first"), second = dir.Make("second"), nothing = dir.Make("nothing");
     dir.Make("decoy/BOARD.CLR");  // a directory of that name never counts
     dir.Write(second + "/BOARD.CLR", "2");
@@ -76,7 +75,7 @@ TEST(DosFileSearch, CurrentDirectoryFirstThenPathInOrder) {
 }
 
 TEST(DosFileSearch, DataFoldersComeAfterPathAndAreToldOnAMiss) {
-    TempDir dir;
+    rilo_test::ScratchDir dir;
     const std::string onPath = dir.Make("on-path"), user = dir.Make("user"), installed = dir.Make("installed");
     dir.Write(installed + "/BOARD.CLR", "installed");
     SetDataFolders({user, installed});
@@ -91,7 +90,7 @@ TEST(DosFileSearch, DataFoldersComeAfterPathAndAreToldOnAMiss) {
 }
 
 TEST(DosExec, RunsTheProgramWithAnEmptyTailAndTheProgramsEnvironment) {
-    TempDir dir;
+    rilo_test::ScratchDir dir;
     const std::string script = dir.Write("shell.sh", "#!/bin/sh\necho \"$# $MARK\" > ran.txt\nexit 3\n", true);
     SetEnvironment({"MARK=here", "PATH=/usr/bin:/bin"});
     std::vector<std::string> order;
@@ -115,7 +114,7 @@ TEST(DosExec, RunsTheProgramWithAnEmptyTailAndTheProgramsEnvironment) {
 }
 
 TEST(DosExec, ErrorCodesAsDosGivesThem) {
-    TempDir dir;
+    rilo_test::ScratchDir dir;
     const std::string notExecutable = dir.Write("plain.txt", "text");
     const std::string garbage = dir.Write("garbage", std::string("\x7f\x01\x02\x03", 4), true);
     struct Case {

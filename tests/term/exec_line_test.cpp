@@ -24,8 +24,8 @@
 #include "pc/video.h"
 #include "serial/uart/uart_link.h"
 #include "term/term.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/scripted_line.h"
-#include "tests/term/temp_dir.h"
 
 namespace termtest {
 namespace {
@@ -97,7 +97,7 @@ class ExecLine : public ::testing::TestWithParam<bool> {};
 
 TEST_P(ExecLine, PlaysAgainstAHostProgramEndToEnd) {
     const bool desqview = GetParam();
-    TempDir dir;
+    rilo_test::ScratchDir dir;
     dir.Write("BOARD.CLR", Page('0') + Page('1'));
     const std::string script = dir.Write("host.sh", kHostScript, true);
     std::string error;
@@ -162,7 +162,7 @@ TEST(TimedHost, FollowerWaitIsThirtySecondsOverTheBackEnd) {
         uint64_t endsBeforeMs;
     };
     for (Case c : {Case{29'900, 31'000}, Case{30'300, 41'000}}) {
-        TempDir dir;
+        rilo_test::ScratchDir dir;
         dir.Write("BOARD.CLR", Page('0'));
         TimedLine line;
         line.At(0, "\x1b");
@@ -189,7 +189,7 @@ TEST(TimedHost, FollowerWaitIsThirtySecondsOverTheBackEnd) {
 TEST(FloodingHost, AKeyTypedDuringTheFloodReachesTheHostBeforeItEnds) {
     if (!term::kFossil) GTEST_SKIP() << "RiloCommF only: the UART paces what it takes";
     constexpr size_t kFlood = 1 << 20;
-    TempDir dir;
+    rilo_test::ScratchDir dir;
     dir.Write("BOARD.CLR", Page('0'));
     struct FloodLine : TimedLine {
         size_t leftWhenSent = 0;
@@ -235,7 +235,7 @@ TEST(FloodingHost, AKeyTypedDuringTheFloodReachesTheHostBeforeItEnds) {
 // settings, and a signal from outside ending it as a break does.
 TEST(Entry, SignalsFromOutsideEndTheRunAsABreak) {
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-        TempDir dir;
+        rilo_test::ScratchDir dir;
         dir.Write("BOARD.CLR", Page('0'));
         ::setenv("RILO_COM1", "exec:sleep 30", 1);
         ::setenv("RILO_MOUSE", "off", 1);
@@ -289,7 +289,7 @@ TEST(FossilDriver, FlowAndPortAsTheOptionsSay) {
     };
     for (const Case& c : {Case{{}, 0x0B, false}, Case{{"FHE"}, 0x0B, true}, Case{{"HFC-"}, 0x09, false},
                           Case{{"HFC-", "FHE"}, 0x09, true}}) {
-        TempDir dir;
+        rilo_test::ScratchDir dir;
         dir.Write("BOARD.CLR", Page('0'));
         TimedLine line;
         line.At(1, "\x1bQ");
@@ -311,7 +311,7 @@ TEST(FossilDriver, FlowAndPortAsTheOptionsSay) {
 }
 
 TEST(NoLine, NothingAnswersAtThePort) {
-    TempDir dir;
+    rilo_test::ScratchDir dir;
     dir.Write("BOARD.CLR", Page('0'));
     pc::Config config;
     config.serial = term::kFossil ? pc::SerialHardware::Fossil : pc::SerialHardware::Uart;
@@ -327,7 +327,7 @@ TEST(NoLine, NothingAnswersAtThePort) {
 }
 
 TEST(NoLine, ABoardFileMissingEverywhereLeavesTheSearchToTell) {
-    TempDir dir;
+    rilo_test::ScratchDir dir;
     const std::string bin = dir.Make("bin");
     rilo_test::ScriptedLine line;  // RiloCommF asks its driver for the port first: one is there
     pc::Config config;

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "pc/machine.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/term/script.h"
-#include "tests/term/temp_dir.h"
 
 namespace termtest {
 
@@ -40,7 +40,7 @@ protected:
 
     std::string Row(int row, uint16_t segment = 0) const;  // the characters of a screen row
 
-    TempDir dir;
+    rilo_test::ScratchDir dir;
     std::vector<std::string> env{"PATH="};
     bool powered = false;
 };
