@@ -133,7 +133,9 @@ case $case_name in
 vi_as_telnet_shows_it)
   # Opening, deleting lines (dd, 3dd) and characters (x), the arrow keys, inserting lines and text.
   vi_sample
-  session_runs "vi -u NONE -N -i NONE -n sample"
+  # vi's start-up queries (the cursor position, the version) are left out: keys typed while vi
+  # waits on their answers are taken as part of them at its own pace, which this test does not compare.
+  session_runs "vi -u NONE -N -i NONE -n --cmd 'set t_u7= t_RV=' sample"
   start_both bbs
   both show "line ten kappa"
   same_screens "opening the file"
@@ -206,7 +208,7 @@ less_as_telnet_shows_it)
 classic_vi_leaves_deleted_lines)
   # Without the mode the renderer knows no delete of several lines: vi's 3dd leaves them on the screen.
   vi_sample
-  session_runs "vi -u NONE -N -i NONE -n sample"
+  session_runs "vi -u NONE -N -i NONE -n --cmd 'set t_u7= t_RV=' sample"
   start_both ""
   both show "line ten kappa"
   keys 3 d d
